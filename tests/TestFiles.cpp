@@ -1,0 +1,107 @@
+#include "tests/TestFiles.h"
+
+#include "vcl/Handles.h"
+
+#include <stdexcept>
+#include <vector>
+
+namespace testing_support {
+
+std::string ReadBytes(const std::string& path) {
+  vcl::FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) {
+    throw std::runtime_error("cannot read " + path);
+  }
+  std::string bytes;
+  char buffer[65536];
+  DWORD done = 0;
+  while (ReadFile(file.Get(), buffer, sizeof buffer, &done, nullptr) && done > 0) {
+    bytes.append(buffer, done);
+  }
+  return bytes;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  vcl::FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD done = 0;
+  if (!file.Valid() ||
+      !WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) ||
+      done != bytes.size()) {
+    throw std::runtime_error("cannot write " + path);
+  }
+}
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool CanOpenExclusively(const std::string& path) {
+  const vcl::FileHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file.Valid();
+}
+
+std::string CurrentDirectory() {
+  char buffer[MAX_PATH];
+  const DWORD length = GetCurrentDirectoryA(MAX_PATH, buffer);
+  return std::string(buffer, length);
+}
+
+bool RunningUnderWine() {
+  return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+std::string PatternBytes(std::size_t length, unsigned seed) {
+  std::string bytes(length, '\0');
+  unsigned state = seed * 2654435761u + 12345u;
+  for (std::size_t i = 0; i < length; ++i) {
+    state = state * 1103515245u + 12345u;
+    bytes[i] = static_cast<char>(state >> 16);
+  }
+  return bytes;
+}
+
+ScratchFolder::ScratchFolder() {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  static unsigned counter = 0;
+  path_ = std::string(temp) + "vexmora-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+          std::to_string(++counter);
+  if (!CreateDirectoryA(path_.c_str(), nullptr)) {
+    throw std::runtime_error("cannot create " + path_);
+  }
+}
+
+ScratchFolder::~ScratchFolder() {
+  WIN32_FIND_DATAA found;
+  const vcl::FindHandle search(FindFirstFileA((path_ + "\\*").c_str(), &found));
+  if (search.Valid()) {
+    do {
+      const std::string name = found.cFileName;
+      if (name == "." || name == "..") {
+        continue;
+      }
+      const std::string path = File(name);
+      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveDirectoryA(path.c_str());
+      } else {
+        DeleteFileA(path.c_str());
+      }
+    } while (FindNextFileA(search.Get(), &found));
+  }
+  RemoveDirectoryA(path_.c_str());
+}
+
+CurrentDirectoryScope::CurrentDirectoryScope(const std::string& folder)
+    : previous_(CurrentDirectory()) {
+  if (!SetCurrentDirectoryA(folder.c_str())) {
+    throw std::runtime_error("cannot enter " + folder);
+  }
+}
+
+CurrentDirectoryScope::~CurrentDirectoryScope() { SetCurrentDirectoryA(previous_.c_str()); }
+
+} // namespace testing_support

@@ -1,0 +1,22 @@
+#pragma once
+// The few system calls a stream's data passes through. Normally the real ones;
+// tests swap them to count chunk sizes or to fail in the middle of a copy.
+
+#include <windows.h>
+#include <cstddef>
+
+namespace vcl {
+
+struct FileCalls {
+  decltype(&::ReadFile) readFile = ::ReadFile;
+  decltype(&::WriteFile) writeFile = ::WriteFile;
+  void* (*allocate)(std::size_t size) = HeapAllocate;
+  void (*release)(void* block) = HeapRelease;
+
+  static void* HeapAllocate(std::size_t size);
+  static void HeapRelease(void* block);
+};
+
+FileCalls& CurrentFileCalls();
+
+} // namespace vcl

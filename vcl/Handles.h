@@ -1,0 +1,71 @@
+#pragma once
+// Owners for Win32 handles, heap blocks and GDI objects: each releases its
+// resource exactly once, on every path.
+
+#include <windows.h>
+#include <utility>
+
+namespace vcl {
+
+template <class Traits> class UniqueResource {
+public:
+  using Value = typename Traits::Value;
+
+  UniqueResource() = default;
+  explicit UniqueResource(Value value) : value_(value) {}
+  UniqueResource(const UniqueResource&) = delete;
+  UniqueResource& operator=(const UniqueResource&) = delete;
+  UniqueResource(UniqueResource&& other) noexcept : value_(other.Release()) {}
+  UniqueResource& operator=(UniqueResource&& other) noexcept {
+    Reset(other.Release());
+    return *this;
+  }
+  ~UniqueResource() { Reset(); }
+
+  Value Get() const { return value_; }
+  bool Valid() const { return value_ != Traits::Invalid(); }
+  Value Release() { return std::exchange(value_, Traits::Invalid()); }
+  void Reset(Value value = Traits::Invalid()) {
+    if (Valid()) {
+      Traits::Close(value_);
+    }
+    value_ = value;
+  }
+
+private:
+  Value value_ = Traits::Invalid();
+};
+
+struct FileHandleTraits {
+  using Value = HANDLE;
+  static Value Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(Value value) { CloseHandle(value); }
+};
+struct FindHandleTraits {
+  using Value = HANDLE;
+  static Value Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(Value value) { FindClose(value); }
+};
+struct LocalBlockTraits {
+  using Value = void*;
+  static Value Invalid() { return nullptr; }
+  static void Close(Value value) { LocalFree(value); }
+};
+struct GdiObjectTraits {
+  using Value = HGDIOBJ;
+  static Value Invalid() { return nullptr; }
+  static void Close(Value value) { DeleteObject(value); }
+};
+struct WindowTraits {
+  using Value = HWND;
+  static Value Invalid() { return nullptr; }
+  static void Close(Value value) { DestroyWindow(value); }
+};
+
+using FileHandle = UniqueResource<FileHandleTraits>;
+using FindHandle = UniqueResource<FindHandleTraits>;
+using LocalBlock = UniqueResource<LocalBlockTraits>;
+using GdiObject = UniqueResource<GdiObjectTraits>;
+using WindowHandle = UniqueResource<WindowTraits>;
+
+} // namespace vcl
