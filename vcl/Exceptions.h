@@ -39,6 +39,9 @@ VCL_DECLARE_EXCEPTION(EReadError, EFilerError);
 VCL_DECLARE_EXCEPTION(EWriteError, EFilerError);
 VCL_DECLARE_EXCEPTION(EHeapException, Exception);
 VCL_DECLARE_EXCEPTION(EOutOfMemory, EHeapException);
+VCL_DECLARE_EXCEPTION(EOSError, Exception);
+VCL_DECLARE_EXCEPTION(EInvalidGraphic, Exception);
+VCL_DECLARE_EXCEPTION(EResNotFound, Exception);
 
 #undef VCL_DECLARE_EXCEPTION
 

@@ -68,4 +68,31 @@ using LocalBlock = UniqueResource<LocalBlockTraits>;
 using GdiObject = UniqueResource<GdiObjectTraits>;
 using WindowHandle = UniqueResource<WindowTraits>;
 
+// A window's device context, released with the scope.
+class WindowDC {
+public:
+  explicit WindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
+  WindowDC(const WindowDC&) = delete;
+  WindowDC& operator=(const WindowDC&) = delete;
+  ~WindowDC() { ReleaseDC(window_, dc_); }
+  HDC Get() const { return dc_; }
+
+private:
+  HWND window_;
+  HDC dc_;
+};
+
+// An object selected into a device context for the scope.
+class SelectedObject {
+public:
+  SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+  SelectedObject(const SelectedObject&) = delete;
+  SelectedObject& operator=(const SelectedObject&) = delete;
+  ~SelectedObject() { SelectObject(dc_, previous_); }
+
+private:
+  HDC dc_;
+  HGDIOBJ previous_;
+};
+
 } // namespace vcl

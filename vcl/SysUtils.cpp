@@ -1,5 +1,6 @@
 #include "vcl/SysUtils.h"
 
+#include "vcl/Exceptions.h"
 #include "vcl/Handles.h"
 
 #include <cstdio>
@@ -21,6 +22,11 @@ std::string SysErrorMessage(DWORD errorCode) {
     text.pop_back();
   }
   return text;
+}
+
+void RaiseLastOSError() {
+  const DWORD code = GetLastError();
+  Raise<EOSError>("System Error.  Code: " + std::to_string(code) + ".\r\n" + SysErrorMessage(code));
 }
 
 std::string ExpandFileName(const std::string& fileName) {

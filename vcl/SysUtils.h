@@ -10,6 +10,9 @@ namespace vcl {
 // spaces and "." removed; empty when the system has none.
 std::string SysErrorMessage(DWORD errorCode);
 
+// Raises EOSError describing the calling thread's last error.
+[[noreturn]] void RaiseLastOSError();
+
 // A name made absolute against the current directory, as the system forms it.
 std::string ExpandFileName(const std::string& fileName);
 

@@ -1,0 +1,18 @@
+#pragma once
+// The two commands behind the main window's buttons. Each reports through
+// showMessage; a failed copy raises and ends the command where it failed.
+
+#include <string>
+
+namespace hosts {
+
+using ShowMessageFunction = void (*)(const std::string& text);
+
+// Keeps the system hosts file as the backup, then installs the file "hosts" of
+// the current directory in its place.
+void RemoveAds(ShowMessageFunction showMessage);
+
+// Copies the backup back over the system hosts file.
+void RestoreHosts(ShowMessageFunction showMessage);
+
+} // namespace hosts

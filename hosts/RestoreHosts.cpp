@@ -1,0 +1,18 @@
+#include "hosts/Commands.h"
+
+#include "hosts/CopyWholeFile.h"
+#include "hosts/HostsPaths.h"
+#include "vcl/SysUtils.h"
+
+namespace hosts {
+
+void RestoreHosts(ShowMessageFunction showMessage) {
+  if (!vcl::FileExists(HostsBackupPath)) {
+    showMessage("备份文件不存在！");
+    return;
+  }
+  CopyWholeFile(HostsBackupPath, SystemHostsPath);
+  showMessage("还原成功");
+}
+
+} // namespace hosts

@@ -1,0 +1,60 @@
+#include "vcl/ExtCtrls.h"
+
+#include "vcl/Guard.h"
+
+namespace vcl {
+
+namespace {
+constexpr char kImageClass[] = "TImage";
+}
+
+void TImage::CreateHandle(HWND parent, const Scaler& scale, HFONT font) {
+  WNDCLASSA windowClass{};
+  if (!GetClassInfoA(GetModuleHandleA(nullptr), kImageClass, &windowClass)) {
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = kImageClass;
+    RegisterClassA(&windowClass);
+  }
+  CreateChild(kImageClass, "", 0, parent, scale, font);
+}
+
+LRESULT CALLBACK TImage::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<TImage*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (self != nullptr && message == WM_PAINT) {
+    return Guarded(self, [&] {
+      self->handle_ = window;
+      self->Paint();
+      return LRESULT{0};
+    });
+  }
+  if (message == WM_ERASEBKGND) {
+    return 1; // the picture covers the whole control
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void TImage::Paint() {
+  PAINTSTRUCT paint;
+  const HDC dc = BeginPaint(handle_, &paint);
+  // EndPaint must follow even when drawing raises.
+  struct PaintEnd {
+    HWND window;
+    PAINTSTRUCT* paint;
+    ~PaintEnd() { EndPaint(window, paint); }
+  } end{handle_, &paint};
+  RECT client;
+  GetClientRect(handle_, &client);
+  if (picture_) {
+    picture_->Draw(dc, client);
+  } else {
+    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  }
+}
+
+} // namespace vcl
