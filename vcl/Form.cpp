@@ -102,6 +102,15 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
   }
+  case WM_NEXTDLGCTL: {
+    // Sent by the dialog keys (Tab, Shift+Tab, the arrows) through IsDialogMessage.
+    const HWND target = LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam)
+                                            : GetNextDlgTabItem(window, GetFocus(), wParam != 0);
+    if (target != nullptr) {
+      SetFocus(target);
+    }
+    return 0;
+  }
   case WM_ACTIVATE:
     OnActivate(LOWORD(wParam) != WA_INACTIVE);
     return 0;

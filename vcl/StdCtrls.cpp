@@ -10,7 +10,8 @@ void TButton::CreateHandle(HWND parent, const Scaler& scale, HFONT font) {
 }
 
 void TLabel::CreateHandle(HWND parent, const Scaler& scale, HFONT font) {
-  CreateChild("STATIC", caption_, SS_LEFT | SS_NOPREFIX, parent, scale, font);
+  // A group of its own, so the arrow keys move between the buttons only.
+  CreateChild("STATIC", caption_, WS_GROUP | SS_LEFT | SS_NOPREFIX, parent, scale, font);
   AutoSize(font);
 }
 

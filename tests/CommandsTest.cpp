@@ -1,0 +1,250 @@
+// The two commands on the real fixed paths inside the test's Wine prefix.
+
+#include "hosts/Commands.h"
+
+#include "tests/SystemHosts.h"
+#include "tests/TestFiles.h"
+#include "vcl/Exceptions.h"
+#include "vcl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace testing_support;
+
+namespace {
+
+std::vector<std::string> shown;
+void RecordMessage(const std::string& text) { shown.push_back(text); }
+
+// Bytes a user's own hosts file may hold: CRLF lines, a GBK comment, no final newline.
+const std::string kOriginal = "# \xD3\xC3\xBB\xA7\xD7\xD4\xBC\xBA\xB5\xC4 hosts\r\n"
+                              "127.0.0.1 localhost\r\n10.0.0.8 intranet\r\n\r\n# end";
+const std::string kReplacement = "127.0.0.1 localhost\r\n0.0.0.0 atm.youku.com\r\n"
+                                 "0.0.0.0 cupid.qiyi.com\r\n";
+
+class CommandsTest : public ::testing::Test {
+protected:
+  CommandsTest() {
+    shown.clear();
+    WriteBytes(SystemHostsGuard::Hosts(), kOriginal);
+  }
+
+  template <class E> E Raised(void (*command)(hosts::ShowMessageFunction)) {
+    try {
+      command(RecordMessage);
+    } catch (const E& error) {
+      return error;
+    } catch (const vcl::Exception& other) {
+      ADD_FAILURE() << "raised " << other.ClassName() << ": " << other.Message();
+      return E("");
+    }
+    ADD_FAILURE() << "nothing was raised";
+    return E("");
+  }
+
+  SystemHostsGuard systemHosts;
+  ScratchFolder folder;
+};
+
+using RemoveAdsTest = CommandsTest;
+
+TEST_F(RemoveAdsTest, BacksUpTheHostsFileAndInstallsTheReplacement) {
+  WriteBytes(folder.File("hosts"), kReplacement);
+  const CurrentDirectoryScope in(folder.Path());
+
+  hosts::RemoveAds(RecordMessage);
+
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kReplacement);
+  EXPECT_EQ(ReadBytes(folder.File("hosts")), kReplacement);
+  EXPECT_EQ(shown, std::vector<std::string>{"修改成功"});
+}
+
+TEST_F(RemoveAdsTest, MissingReplacementChangesNothing) {
+  WriteBytes(SystemHostsGuard::Backup(), "older backup");
+  const CurrentDirectoryScope in(folder.Path());
+
+  const auto error = Raised<vcl::EFOpenError>(hosts::RemoveAds);
+
+  EXPECT_EQ(error.Message(), "Cannot open file \"" + folder.Path() + "\\hosts\". " +
+                                 vcl::SysErrorMessage(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "older backup");
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(RemoveAdsTest, MissingReplacementCreatesNoBackup) {
+  const CurrentDirectoryScope in(folder.Path());
+
+  Raised<vcl::EFOpenError>(hosts::RemoveAds);
+
+  EXPECT_FALSE(Exists(SystemHostsGuard::Backup()));
+}
+
+TEST_F(RemoveAdsTest, EmptyReplacementEmptiesTheHostsFile) {
+  WriteBytes(folder.File("hosts"), "");
+  const CurrentDirectoryScope in(folder.Path());
+
+  hosts::RemoveAds(RecordMessage);
+
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), "");
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
+  EXPECT_EQ(shown, std::vector<std::string>{"修改成功"});
+}
+
+TEST_F(RemoveAdsTest, SecondRunKeepsTheOriginalInTheBackup) {
+  WriteBytes(folder.File("hosts"), kReplacement);
+  const CurrentDirectoryScope in(folder.Path());
+
+  hosts::RemoveAds(RecordMessage);
+  hosts::RemoveAds(RecordMessage);
+
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kReplacement);
+  EXPECT_EQ(shown, (std::vector<std::string>{"修改成功", "修改成功"}));
+}
+
+TEST_F(RemoveAdsTest, NewReplacementAfterARunStillKeepsTheOriginal) {
+  WriteBytes(folder.File("hosts"), kReplacement);
+  const CurrentDirectoryScope in(folder.Path());
+  hosts::RemoveAds(RecordMessage);
+  WriteBytes(folder.File("hosts"), kReplacement + "0.0.0.0 afp.qiyi.com\r\n");
+
+  hosts::RemoveAds(RecordMessage);
+
+  // The installed file is not the user's: it is backed up like any other, as asked.
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kReplacement);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kReplacement + "0.0.0.0 afp.qiyi.com\r\n");
+}
+
+TEST_F(RemoveAdsTest, StartedInTheEtcFolderIsACreateErrorAndKeepsEverything) {
+  WriteBytes(SystemHostsGuard::Backup(), "the user's original");
+  const CurrentDirectoryScope in(SystemHostsGuard::EtcFolder());
+
+  const auto error = Raised<vcl::EFCreateError>(hosts::RemoveAds);
+
+  EXPECT_EQ(error.Message(), "Cannot create file \"" + SystemHostsGuard::Hosts() + "\". " +
+                                 vcl::SysErrorMessage(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "the user's original");
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(RemoveAdsTest, MissingSystemHostsIsAnOpenErrorAndWritesNoBackup) {
+  WriteBytes(folder.File("hosts"), kReplacement);
+  RemovePath(SystemHostsGuard::Hosts());
+  const CurrentDirectoryScope in(folder.Path());
+
+  const auto error = Raised<vcl::EFOpenError>(hosts::RemoveAds);
+
+  EXPECT_EQ(error.Message(), "Cannot open file \"" + SystemHostsGuard::Hosts() + "\". " +
+                                 vcl::SysErrorMessage(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(Exists(SystemHostsGuard::Backup()));
+  EXPECT_FALSE(Exists(SystemHostsGuard::Hosts()));
+}
+
+using RestoreTest = CommandsTest;
+
+TEST_F(RestoreTest, NoBackupSaysSoAndTouchesNothing) {
+  hosts::RestoreHosts(RecordMessage);
+
+  EXPECT_EQ(shown, std::vector<std::string>{"备份文件不存在！"});
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
+}
+
+TEST_F(RestoreTest, AFolderNamedLikeTheBackupCountsAsNoBackup) {
+  ASSERT_TRUE(CreateDirectoryA(SystemHostsGuard::Backup().c_str(), nullptr));
+
+  hosts::RestoreHosts(RecordMessage);
+  RemovePath(SystemHostsGuard::Backup());
+
+  EXPECT_EQ(shown, std::vector<std::string>{"备份文件不存在！"});
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
+}
+
+class RestoreWithAttributes : public RestoreTest, public ::testing::WithParamInterface<DWORD> {};
+
+TEST_P(RestoreWithAttributes, ProtectedBackupStillCountsAndIsOnlyRead) {
+  WriteBytes(SystemHostsGuard::Backup(), "backed up\r\n");
+  SetFileAttributesA(SystemHostsGuard::Backup().c_str(), GetParam());
+
+  hosts::RestoreHosts(RecordMessage);
+
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), "backed up\r\n");
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "backed up\r\n");
+  const DWORD protection = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  EXPECT_EQ(GetFileAttributesA(SystemHostsGuard::Backup().c_str()) & protection, GetParam());
+  EXPECT_EQ(shown, std::vector<std::string>{"还原成功"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Attributes, RestoreWithAttributes,
+                         ::testing::Values(FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN,
+                                           FILE_ATTRIBUTE_SYSTEM,
+                                           FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                               FILE_ATTRIBUTE_SYSTEM));
+
+TEST_F(RestoreTest, MissingSystemHostsIsCreated) {
+  WriteBytes(SystemHostsGuard::Backup(), kOriginal);
+  RemovePath(SystemHostsGuard::Hosts());
+
+  hosts::RestoreHosts(RecordMessage);
+
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
+  EXPECT_EQ(shown, std::vector<std::string>{"还原成功"});
+}
+
+TEST_F(RestoreTest, EmptyBackupEmptiesTheHostsFile) {
+  WriteBytes(SystemHostsGuard::Backup(), "");
+
+  hosts::RestoreHosts(RecordMessage);
+
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), "");
+  EXPECT_EQ(shown, std::vector<std::string>{"还原成功"});
+}
+
+TEST_F(RestoreTest, TwoRestoresGiveTheSameResultAndKeepTheBackup) {
+  WriteBytes(SystemHostsGuard::Backup(), kOriginal);
+  WriteBytes(SystemHostsGuard::Hosts(), kReplacement);
+
+  hosts::RestoreHosts(RecordMessage);
+  const std::string afterFirst = ReadBytes(SystemHostsGuard::Hosts());
+  hosts::RestoreHosts(RecordMessage);
+
+  EXPECT_EQ(afterFirst, kOriginal);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
+  EXPECT_EQ(shown, (std::vector<std::string>{"还原成功", "还原成功"}));
+}
+
+TEST_F(RestoreTest, ResultDoesNotDependOnTheCurrentDirectory) {
+  WriteBytes(SystemHostsGuard::Backup(), kOriginal);
+  for (const std::string& directory : {folder.Path(), SystemHostsGuard::EtcFolder(),
+                                       std::string("C:\\")}) {
+    WriteBytes(SystemHostsGuard::Hosts(), kReplacement);
+    const CurrentDirectoryScope in(directory);
+
+    hosts::RestoreHosts(RecordMessage);
+
+    EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal) << directory;
+  }
+}
+
+TEST_F(RestoreTest, HostsFileHeldOpenIsACreateErrorAndTheBackupIsUntouched) {
+  WriteBytes(SystemHostsGuard::Backup(), "backup");
+  {
+    const HANDLE held = CreateFileA(SystemHostsGuard::Hosts().c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const auto error = Raised<vcl::EFCreateError>(hosts::RestoreHosts);
+    CloseHandle(held);
+    EXPECT_EQ(error.Message(), "Cannot create file \"" + SystemHostsGuard::Hosts() + "\". " +
+                                   vcl::SysErrorMessage(ERROR_SHARING_VIOLATION));
+  }
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "backup");
+  EXPECT_TRUE(shown.empty());
+}
+
+} // namespace

@@ -1,0 +1,248 @@
+// The real main window under Xvfb: layout, keys, the message box, the end.
+
+#include "tests/UiTestSupport.h"
+
+using namespace testing_support;
+using namespace ui_driver;
+using vcl::WindowDC;
+using ui_tests::MainWindowFixture;
+
+namespace {
+
+const std::string kReplacement = "127.0.0.1 localhost\r\n0.0.0.0 atm.youku.com\r\n";
+const std::string kOriginal = "127.0.0.1 localhost\r\n# \xD4\xAD\xCE\xC4\r\n";
+
+class MainWindow : public MainWindowFixture {
+protected:
+  void SetUp() override {
+    WriteBytes(SystemHostsGuard::Hosts(), kOriginal);
+    WriteBytes(folder.File("hosts"), kReplacement);
+    Start();
+  }
+
+  void ExpectRect(HWND control, int left, int top, int width, int height, double scale = 1.0) {
+    const RECT rect = ChildRect(control);
+    const auto scaled = [scale](int v) { return MulDiv(v, static_cast<int>(scale * 96), 96); };
+    EXPECT_EQ(rect.left, scaled(left));
+    EXPECT_EQ(rect.top, scaled(top));
+    if (width > 0) {
+      EXPECT_EQ(rect.right - rect.left, scaled(width));
+      EXPECT_EQ(rect.bottom - rect.top, scaled(height));
+    }
+  }
+
+  HWND Label() const { return Children(mainWindow, "Static").at(0); }
+  HWND Image() const { return Children(mainWindow, "TImage").at(0); }
+};
+
+TEST_F(MainWindow, ShowsItsCaptionControlsAndTextsAtTheDesignedPlaces) {
+  EXPECT_EQ(Text(mainWindow), ui_tests::kWindowCaption);
+  RECT outer{};
+  GetWindowRect(mainWindow, &outer);
+  EXPECT_EQ(outer.left, 491);
+  EXPECT_EQ(outer.top, 235);
+  EXPECT_EQ(OuterSize(mainWindow).cx, 390);
+  EXPECT_EQ(OuterSize(mainWindow).cy, 155);
+
+  ExpectRect(Button(0), 48, 72, 113, 25);
+  ExpectRect(Button(1), 232, 72, 105, 25);
+  ExpectRect(Image(), 8, 16, 65, 49);
+  ExpectRect(Label(), 80, 24, 0, 0);
+  EXPECT_EQ(Text(Button(0)), "去除广告");
+  EXPECT_EQ(Text(Button(1)), "还原文件");
+  EXPECT_EQ(Text(Label()), ui_tests::kLabelText);
+
+  // The label wraps within its 273 pixels and takes the size of its text: two lines.
+  const RECT label = ChildRect(Label());
+  EXPECT_LE(label.right - label.left, 273);
+  EXPECT_GT(label.right - label.left, 200);
+  EXPECT_GT(label.bottom - label.top, 13);
+  EXPECT_LT(label.bottom - label.top, 3 * 16);
+}
+
+TEST_F(MainWindow, StartsWithTheFirstButtonFocusedAndMovesFocusWithTabAndArrows) {
+  EXPECT_EQ(FocusOf(mainWindow), Button(0));
+  EXPECT_EQ(GetNextDlgTabItem(mainWindow, Button(0), FALSE), Button(1));
+
+  struct Step {
+    WORD key;
+    bool shift;
+    int focused;
+  };
+  for (const Step step : {Step{VK_TAB, false, 1}, Step{VK_TAB, true, 0}, Step{VK_RIGHT, false, 1},
+                          Step{VK_LEFT, false, 0}, Step{VK_DOWN, false, 1}, Step{VK_UP, false, 0}}) {
+    PressKey(step.key, step.shift);
+    EXPECT_TRUE(WaitUntil([&] { return FocusOf(mainWindow) == Button(step.focused); }))
+        << "key " << step.key << (step.shift ? " with Shift" : "");
+  }
+}
+
+enum class CloseBy { Enter, Escape, Space, ClickOk, CloseButton, AltF4 };
+
+struct CloseCase {
+  const char* label;
+  CloseBy how;
+  friend void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class SuccessBox : public MainWindow, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(SuccessBox, ShowsTheResultUnderTheTitleAndClosesLikeADialog) {
+  Click(Button(0));
+  const HWND box = WaitForMessageBox();
+  ASSERT_NE(box, nullptr) << "no message box appeared";
+
+  EXPECT_EQ(Text(box), ui_tests::kTitle);
+  EXPECT_NE(FindChildByText(box, "修改成功"), nullptr);
+  const auto buttons = Children(box, "Button");
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_EQ(Text(buttons[0]), "OK");
+  EXPECT_EQ(FocusOf(box), buttons[0]);
+  for (const HWND child : Children(box, "Static")) {
+    EXPECT_NE(GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK, SS_ICON) << "the box shows no icon";
+  }
+  EXPECT_FALSE(IsWindowEnabled(mainWindow));
+  // Centred on the screen.
+  RECT boxRect{};
+  GetWindowRect(box, &boxRect);
+  EXPECT_NEAR((boxRect.left + boxRect.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 2);
+  EXPECT_NEAR((boxRect.top + boxRect.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 2);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kReplacement);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
+
+  switch (GetParam().how) {
+  case CloseBy::Enter:
+    PressKey(VK_RETURN);
+    break;
+  case CloseBy::Escape:
+    PressKey(VK_ESCAPE);
+    break;
+  case CloseBy::Space:
+    PressKey(VK_SPACE);
+    break;
+  case CloseBy::ClickOk:
+    Click(buttons[0]);
+    break;
+  case CloseBy::CloseButton:
+    // What the caption bar's close button sends (Xvfb has no frame to click).
+    PostMessageA(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+    break;
+  case CloseBy::AltF4:
+    PressAltF4();
+    break;
+  }
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); })) << "the box stayed open";
+  EXPECT_TRUE(WaitForMainWindowEnabled());
+  EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == mainWindow; }));
+  EXPECT_TRUE(program->Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SuccessBox,
+                         ::testing::Values(CloseCase{"Enter", CloseBy::Enter},
+                                           CloseCase{"Escape", CloseBy::Escape},
+                                           CloseCase{"Space", CloseBy::Space},
+                                           CloseCase{"ClickOk", CloseBy::ClickOk},
+                                           CloseCase{"CloseButton", CloseBy::CloseButton},
+                                           CloseCase{"AltF4", CloseBy::AltF4}),
+                         [](const auto& param) { return std::string(param.param.label); });
+
+TEST_F(MainWindow, EnterAndSpacePressTheFocusedButton) {
+  PressKey(VK_TAB); // to Button2: restore
+  ASSERT_TRUE(WaitUntil([&] { return FocusOf(mainWindow) == Button(1); }));
+  PressKey(VK_RETURN);
+  HWND box = WaitForMessageBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(FindChildByText(box, "备份文件不存在！"), nullptr);
+  PressKey(VK_RETURN);
+  ASSERT_TRUE(WaitForMainWindowEnabled());
+
+  PressKey(VK_TAB, true); // back to Button1: remove ads
+  ASSERT_TRUE(WaitUntil([&] { return FocusOf(mainWindow) == Button(0); }));
+  PressKey(VK_SPACE);
+  box = WaitForMessageBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(FindChildByText(box, "修改成功"), nullptr);
+  PressKey(VK_RETURN);
+  EXPECT_TRUE(WaitForMainWindowEnabled());
+}
+
+TEST_F(MainWindow, ClicksOnTheMainWindowWhileABoxIsOpenHaveNoEffect) {
+  Click(Button(0));
+  const HWND box = WaitForMessageBox();
+  ASSERT_NE(box, nullptr);
+
+  Click(Button(1)); // restore would put the original back, were the click taken
+  PressKey(VK_RETURN);
+  ASSERT_TRUE(WaitForMainWindowEnabled());
+
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kReplacement);
+  EXPECT_TRUE(program->Windows("TMessageForm").empty());
+}
+
+TEST_F(MainWindow, ControlsStayPutWhenTheWindowIsResizedOrMaximised) {
+  const RECT before = ChildRect(Button(1));
+  SetWindowPos(mainWindow, nullptr, 0, 0, 600, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(WaitUntil([&] { return OuterSize(mainWindow).cx == 600; }));
+  const RECT resized = ChildRect(Button(1));
+  EXPECT_TRUE(EqualRect(&before, &resized));
+
+  PostMessageA(mainWindow, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  ASSERT_TRUE(WaitUntil([&] { return IsZoomed(mainWindow) != FALSE; }));
+  const RECT maximised = ChildRect(Button(1));
+  EXPECT_TRUE(EqualRect(&before, &maximised));
+}
+
+TEST_F(MainWindow, TooSmallAWindowShowsScrollBars) {
+  const auto styleHas = [&](LONG bits) { return (GetWindowLongA(mainWindow, GWL_STYLE) & bits) == bits; };
+  EXPECT_FALSE(styleHas(WS_HSCROLL));
+  EXPECT_FALSE(styleHas(WS_VSCROLL));
+
+  SetWindowPos(mainWindow, nullptr, 0, 0, 200, 90, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  EXPECT_TRUE(WaitUntil([&] { return styleHas(WS_HSCROLL | WS_VSCROLL); }));
+  SetWindowPos(mainWindow, nullptr, 0, 0, 390, 155, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_TRUE(WaitUntil([&] { return !styleHas(WS_HSCROLL) && !styleHas(WS_VSCROLL); }));
+  ExpectRect(Button(1), 232, 72, 105, 25);
+}
+
+struct EndCase {
+  const char* label;
+  bool altF4;
+  friend void PrintTo(const EndCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class ClosingTheMainWindow : public MainWindow, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(ClosingTheMainWindow, EndsTheProgramWithExitCodeZero) {
+  if (GetParam().altF4) {
+    PressAltF4();
+  } else {
+    PostMessageA(mainWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
+
+  EXPECT_EQ(program->WaitForExit(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ClosingTheMainWindow,
+                         ::testing::Values(EndCase{"CloseButton", false}, EndCase{"AltF4", true}),
+                         [](const auto& param) { return std::string(param.param.label); });
+
+// Run by script/test in a second Wine prefix set to 144 dots per inch.
+TEST_F(MainWindow, HighDpiScalesControlsAndFontButNotTheWindow) {
+  const WindowDC screen(nullptr);
+  ASSERT_EQ(GetDeviceCaps(screen.Get(), LOGPIXELSY), 144) << "needs the 144 dpi Wine prefix";
+
+  EXPECT_EQ(OuterSize(mainWindow).cx, 390);
+  EXPECT_EQ(OuterSize(mainWindow).cy, 155);
+  ExpectRect(Button(0), 48, 72, 113, 25, 1.5);
+  ExpectRect(Button(1), 232, 72, 105, 25, 1.5);
+  ExpectRect(Image(), 8, 16, 65, 49, 1.5);
+  ExpectRect(Label(), 80, 24, 0, 0, 1.5);
+  const RECT label = ChildRect(Label());
+  EXPECT_GT(label.bottom - label.top, 2 * 13 * 3 / 2 - 4) << "the font grew with the screen";
+  const LONG style = GetWindowLongA(mainWindow, GWL_STYLE);
+  EXPECT_TRUE(style & WS_HSCROLL);
+  EXPECT_TRUE(style & WS_VSCROLL);
+}
+
+} // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// Tests that touch the real system hosts file of the test's Wine prefix keep it
+// as it was: this saves the hosts file and removes any backup on entry, and puts
+// both back on exit.
+
+#include "hosts/HostsPaths.h"
+
+#include <optional>
+#include <string>
+
+namespace testing_support {
+
+class SystemHostsGuard {
+public:
+  SystemHostsGuard();
+  ~SystemHostsGuard();
+
+  static std::string Hosts() { return hosts::SystemHostsPath; }
+  static std::string Backup() { return hosts::HostsBackupPath; }
+  static std::string EtcFolder() { return "C:\\Windows\\System32\\drivers\\etc"; }
+
+private:
+  std::optional<std::string> savedHosts_;
+  std::optional<std::string> savedBackup_;
+};
+
+// Removes whatever stands at path: a file (whatever its attributes) or an empty folder.
+void RemovePath(const std::string& path);
+
+} // namespace testing_support

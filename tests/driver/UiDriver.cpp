@@ -1,0 +1,199 @@
+#include "tests/driver/UiDriver.h"
+
+#include <stdexcept>
+
+namespace ui_driver {
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  for (;;) {
+    if (condition()) {
+      return true;
+    }
+    if (GetTickCount64() >= deadline) {
+      return false;
+    }
+    Sleep(20); // a polling interval, not a wait for any outcome
+  }
+}
+
+Program::Program(const std::string& exe, const std::string& currentDirectory) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  std::string commandLine = "\"" + exe + "\"";
+  if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      currentDirectory.c_str(), &startup, &info_)) {
+    throw std::runtime_error("cannot start " + exe + ": error " + std::to_string(GetLastError()));
+  }
+  WaitForInputIdle(info_.hProcess, kPatience);
+}
+
+Program::~Program() {
+  if (Running()) {
+    TerminateProcess(info_.hProcess, 99);
+    WaitForSingleObject(info_.hProcess, kPatience);
+  }
+  CloseHandle(info_.hThread);
+  CloseHandle(info_.hProcess);
+}
+
+bool Program::Running() const { return WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
+
+DWORD Program::WaitForExit(DWORD timeoutMs) {
+  WaitForSingleObject(info_.hProcess, timeoutMs);
+  DWORD code = STILL_ACTIVE;
+  GetExitCodeProcess(info_.hProcess, &code);
+  return code;
+}
+
+std::vector<HWND> Program::Windows(const std::string& className, const char* caption) const {
+  struct Search {
+    DWORD processId;
+    const std::string* className;
+    const char* caption;
+    std::vector<HWND> found;
+  } search{info_.dwProcessId, &className, caption, {}};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == s.processId && IsWindowVisible(window) && ClassName(window) == *s.className &&
+            (s.caption == nullptr || Text(window) == s.caption)) {
+          s.found.push_back(window);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND Program::WaitForWindow(const std::string& className, const char* caption,
+                            DWORD timeoutMs) const {
+  HWND found = nullptr;
+  WaitUntil(
+      [&] {
+        const auto windows = Windows(className, caption);
+        found = windows.size() == 1 ? windows.front() : nullptr;
+        return found != nullptr || !Running();
+      },
+      timeoutMs);
+  return found;
+}
+
+std::string Text(HWND window) {
+  char buffer[1024] = {};
+  DWORD_PTR length = 0;
+  SendMessageTimeoutA(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer),
+                      SMTO_ABORTIFHUNG, kPatience, &length);
+  return std::string(buffer, length);
+}
+
+std::string ClassName(HWND window) {
+  char buffer[256] = {};
+  const int length = GetClassNameA(window, buffer, sizeof buffer);
+  return std::string(buffer, length > 0 ? length : 0);
+}
+
+RECT ChildRect(HWND child) {
+  RECT rect{};
+  GetWindowRect(child, &rect);
+  MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+RECT ClientRect(HWND window) {
+  RECT rect{};
+  GetClientRect(window, &rect);
+  return rect;
+}
+
+SIZE OuterSize(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+std::vector<HWND> Children(HWND parent, const std::string& className) {
+  std::vector<HWND> found;
+  for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    if (ClassName(child) == className) {
+      found.push_back(child);
+    }
+  }
+  return found;
+}
+
+HWND FindChildByText(HWND parent, const std::string& text) {
+  for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    if (Text(child) == text) {
+      return child;
+    }
+  }
+  return nullptr;
+}
+
+HWND FocusOf(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+  return info.hwndFocus;
+}
+
+namespace {
+
+void Send(std::vector<INPUT> inputs) {
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+INPUT Key(WORD virtualKey, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = virtualKey;
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC));
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  return input;
+}
+
+} // namespace
+
+void ClickAt(HWND window, int x, int y) {
+  POINT point{x, y};
+  ClientToScreen(window, &point);
+  const int width = GetSystemMetrics(SM_CXSCREEN) - 1;
+  const int height = GetSystemMetrics(SM_CYSCREEN) - 1;
+  INPUT move{};
+  move.type = INPUT_MOUSE;
+  move.mi.dx = point.x * 65535 / width;
+  move.mi.dy = point.y * 65535 / height;
+  move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  INPUT down = move;
+  down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+  INPUT up = move;
+  up.mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+  Send({move, down, up});
+}
+
+void Click(HWND window) {
+  const RECT client = ClientRect(window);
+  ClickAt(window, client.right / 2, client.bottom / 2);
+}
+
+void PressKey(WORD virtualKey, bool shift) {
+  std::vector<INPUT> inputs;
+  if (shift) {
+    inputs.push_back(Key(VK_SHIFT, false));
+  }
+  inputs.push_back(Key(virtualKey, false));
+  inputs.push_back(Key(virtualKey, true));
+  if (shift) {
+    inputs.push_back(Key(VK_SHIFT, true));
+  }
+  Send(inputs);
+}
+
+void PressAltF4() { Send({Key(VK_MENU, false), Key(VK_F4, false), Key(VK_F4, true), Key(VK_MENU, true)}); }
+
+} // namespace ui_driver
