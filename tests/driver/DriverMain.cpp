@@ -1,19 +1,20 @@
 // Command-line access to the driver for scripts:
-//   vexmora_driver wait CLASS [CAPTION]   waits for a visible window, prints its rectangle
-//   vexmora_driver close CLASS [CAPTION]  asks that window to close
+//   vexmora_driver wait CLASS            waits for a visible window, prints its rectangle
+//   vexmora_driver wait-file CLASS FILE  the same, writing the rectangle to FILE
+//   vexmora_driver close CLASS           asks that window to close
 // Exit code 0 on success, 1 when the window did not come.
 
 #include "tests/driver/UiDriver.h"
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 namespace {
 
-HWND Find(const char* className, const char* caption) {
+HWND Find(const char* className) {
   HWND found = nullptr;
   ui_driver::WaitUntil([&] {
-    found = FindWindowA(className, caption);
+    found = FindWindowA(className, nullptr);
     return found != nullptr && IsWindowVisible(found);
   });
   return found;
@@ -22,21 +23,30 @@ HWND Find(const char* className, const char* caption) {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: vexmora_driver wait|close CLASS [CAPTION]\n");
+  const std::string command = argc > 2 ? argv[1] : "";
+  if (command != "wait" && command != "close" && !(command == "wait-file" && argc > 3)) {
+    std::fprintf(stderr, "usage: vexmora_driver wait|wait-file|close CLASS [FILE]\n");
     return 2;
   }
-  const HWND window = Find(argv[2], argc > 3 ? argv[3] : nullptr);
+  const HWND window = Find(argv[2]);
   if (window == nullptr) {
     std::fprintf(stderr, "no window of class %s\n", argv[2]);
     return 1;
   }
-  if (std::strcmp(argv[1], "close") == 0) {
+  if (command == "close") {
     PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     return 0;
   }
   RECT rect{};
   GetWindowRect(window, &rect);
-  std::printf("%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  FILE* out = command == "wait-file" ? std::fopen(argv[3], "wb") : stdout;
+  if (out == nullptr) {
+    return 1;
+  }
+  std::fprintf(out, "%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left,
+               rect.bottom - rect.top);
+  if (out != stdout) {
+    std::fclose(out);
+  }
   return 0;
 }

@@ -46,25 +46,32 @@ DWORD Program::WaitForExit(DWORD timeoutMs) {
   return code;
 }
 
+namespace {
+
+struct WindowSearch {
+  DWORD processId;
+  const std::string* className;
+  const char* caption;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectMatching(HWND window, LPARAM data) {
+  auto& search = *reinterpret_cast<WindowSearch*>(data);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == search.processId && IsWindowVisible(window) &&
+      ClassName(window) == *search.className &&
+      (search.caption == nullptr || Text(window) == search.caption)) {
+    search.found.push_back(window);
+  }
+  return TRUE;
+}
+
+} // namespace
+
 std::vector<HWND> Program::Windows(const std::string& className, const char* caption) const {
-  struct Search {
-    DWORD processId;
-    const std::string* className;
-    const char* caption;
-    std::vector<HWND> found;
-  } search{info_.dwProcessId, &className, caption, {}};
-  EnumWindows(
-      [](HWND window, LPARAM data) -> BOOL {
-        auto& s = *reinterpret_cast<Search*>(data);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (owner == s.processId && IsWindowVisible(window) && ClassName(window) == *s.className &&
-            (s.caption == nullptr || Text(window) == s.caption)) {
-          s.found.push_back(window);
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  WindowSearch search{info_.dwProcessId, &className, caption, {}};
+  EnumWindows(CollectMatching, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
