@@ -15,4 +15,6 @@ void ProgramBlock() {
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return vcl::RunProgram(ProgramBlock); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  return vcl::RunProgram(ProgramBlock);
+}

@@ -22,16 +22,17 @@ TEST_P(ApplicationTitle, ComesFromTheProgramFileName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ApplicationTitle,
-    ::testing::Values(TitleCase{"C:\\Tools\\HostsFix.EXE", "Hostsfix"},
-                      TitleCase{"C:\\Tools\\hosts-tool.one.exe", "hosts-tool"},
-                      TitleCase{"C:\\ABC", "Abc"},
-                      TitleCase{"C:\\Program Files\\Vexmora\\Vexmora.exe", "Vexmora"},
-                      TitleCase{"D:\\a.b\\VEXMORA.EXE", "Vexmora"},
-                      TitleCase{"C:\\x\\.hidden.exe", ""},
-                      TitleCase{"C:\\x\\vexmora.exe", "vexmora"},
-                      TitleCase{"Z:\\MY TOOL 2.exe", "My tool 2"},
-                      // A double-byte first character stays whole; the rest is lowered.
-                      TitleCase{"C:\\x\\\xC8\xA5\xB3\xFD" "ABC.exe", "\xC8\xA5\xB3\xFD" "abc"}));
+    ::testing::Values(
+        TitleCase{"C:\\Tools\\HostsFix.EXE", "Hostsfix"},
+        TitleCase{"C:\\Tools\\hosts-tool.one.exe", "hosts-tool"}, TitleCase{"C:\\ABC", "Abc"},
+        TitleCase{"C:\\Program Files\\Vexmora\\Vexmora.exe", "Vexmora"},
+        TitleCase{"D:\\a.b\\VEXMORA.EXE", "Vexmora"}, TitleCase{"C:\\x\\.hidden.exe", ""},
+        TitleCase{"C:\\x\\vexmora.exe", "vexmora"}, TitleCase{"Z:\\MY TOOL 2.exe", "My tool 2"},
+        // A double-byte first character stays whole; the rest is lowered.
+        TitleCase{"C:\\x\\\xC8\xA5\xB3\xFD"
+                  "ABC.exe",
+                  "\xC8\xA5\xB3\xFD"
+                  "abc"}));
 
 struct FullStopCase {
   const char* label;
@@ -49,7 +50,8 @@ TEST_P(ErrorBoxText, GetsAFullStopOnlyAfterCharactersAboveTheFullStop) {
 INSTANTIATE_TEST_SUITE_P(
     Endings, ErrorBoxText,
     ::testing::Values(
-        FullStopCase{"Empty", "", ""}, FullStopCase{"Letter", "Stream read error", "Stream read error."},
+        FullStopCase{"Empty", "", ""},
+        FullStopCase{"Letter", "Stream read error", "Stream read error."},
         FullStopCase{"Digit", "Code 5", "Code 5."}, FullStopCase{"Colon", "Reason:", "Reason:."},
         FullStopCase{"Question", "Why?", "Why?."}, FullStopCase{"FullStop", "Done.", "Done."},
         FullStopCase{"Exclamation", "Stop!", "Stop!"}, FullStopCase{"Parenthesis", "(x)", "(x)"},
@@ -57,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         FullStopCase{"Quote", "\"q\"", "\"q\""}, FullStopCase{"Hyphen", "a-", "a-"},
         FullStopCase{"DoubleByte", "\xD0\xDE\xB8\xC4", "\xD0\xDE\xB8\xC4."},
         // The ideographic full stop is a double-byte character: it gets one too.
-        FullStopCase{"IdeographicFullStop", "\xCF\xB5\xCD\xB3\xA1\xA3", "\xCF\xB5\xCD\xB3\xA1\xA3."},
+        FullStopCase{"IdeographicFullStop", "\xCF\xB5\xCD\xB3\xA1\xA3",
+                     "\xCF\xB5\xCD\xB3\xA1\xA3."},
         FullStopCase{"OpenErrorWithoutDescription", "Cannot open file \"C:\\hosts\". ",
                      "Cannot open file \"C:\\hosts\". "}),
     [](const auto& param) { return std::string(param.param.label); });

@@ -16,7 +16,9 @@ using namespace testing_support;
 namespace {
 
 std::vector<std::string> shown;
-void RecordMessage(const std::string& text) { shown.push_back(text); }
+void RecordMessage(const std::string& text) {
+  shown.push_back(text);
+}
 
 // Bytes a user's own hosts file may hold: CRLF lines, a GBK comment, no final newline.
 const std::string kOriginal = "# \xD3\xC3\xBB\xA7\xD7\xD4\xBC\xBA\xB5\xC4 hosts\r\n"
@@ -220,8 +222,8 @@ TEST_F(RestoreTest, TwoRestoresGiveTheSameResultAndKeepTheBackup) {
 
 TEST_F(RestoreTest, ResultDoesNotDependOnTheCurrentDirectory) {
   WriteBytes(SystemHostsGuard::Backup(), kOriginal);
-  for (const std::string& directory : {folder.Path(), SystemHostsGuard::EtcFolder(),
-                                       std::string("C:\\")}) {
+  for (const std::string& directory :
+       {folder.Path(), SystemHostsGuard::EtcFolder(), std::string("C:\\")}) {
     WriteBytes(SystemHostsGuard::Hosts(), kReplacement);
     const CurrentDirectoryScope in(directory);
 

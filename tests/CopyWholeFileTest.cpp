@@ -132,13 +132,15 @@ TEST_P(CopySizes, DestinationIsByteIdenticalAndChunksAreExact) {
   EXPECT_TRUE(CanOpenExclusively(Destination()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, CopySizes,
-    ::testing::Values(SizeCase{0, {}}, SizeCase{1, {1}}, SizeCase{100, {100}},
-                      SizeCase{61439, {61439}}, SizeCase{61440, {61440}},
-                      SizeCase{61441, {61440, 1}}, SizeCase{122880, {61440, 61440}},
-                      SizeCase{3 * 61440 + 17, {61440, 61440, 61440, 17}}),
-    [](const auto& param) { return "Bytes" + std::to_string(param.param.size); });
+INSTANTIATE_TEST_SUITE_P(Sizes, CopySizes,
+                         ::testing::Values(SizeCase{0, {}}, SizeCase{1, {1}}, SizeCase{100, {100}},
+                                           SizeCase{61439, {61439}}, SizeCase{61440, {61440}},
+                                           SizeCase{61441, {61440, 1}},
+                                           SizeCase{122880, {61440, 61440}},
+                                           SizeCase{3 * 61440 + 17, {61440, 61440, 61440, 17}}),
+                         [](const auto& param) {
+                           return "Bytes" + std::to_string(param.param.size);
+                         });
 
 TEST_F(CopyWholeFileTest, LongerDestinationEndsAsLongAsTheSource) {
   WriteBytes(Source(), "short");
@@ -184,8 +186,7 @@ TEST_F(CopyWholeFileTest, MissingDestinationFolderIsACreateError) {
   WriteBytes(Source(), "data");
   const std::string destination = folder.File("no-such-folder\\destination");
 
-  const auto error =
-      Caught<vcl::EFCreateError>([&] { CopyWholeFile(Source(), destination); });
+  const auto error = Caught<vcl::EFCreateError>([&] { CopyWholeFile(Source(), destination); });
 
   EXPECT_EQ(error.Message(), CreateErrorText(destination, ERROR_PATH_NOT_FOUND));
   EXPECT_TRUE(CanOpenExclusively(Source())) << "the source is closed again";
@@ -249,8 +250,7 @@ TEST_F(CopyWholeFileTest, DestinationHeldOpenElsewhereIsACreateError) {
   WriteBytes(Destination(), "destination");
   {
     const HeldOpen other(Destination());
-    const auto error =
-        Caught<vcl::EFCreateError>([&] { CopyWholeFile(Source(), Destination()); });
+    const auto error = Caught<vcl::EFCreateError>([&] { CopyWholeFile(Source(), Destination()); });
     EXPECT_EQ(error.Message(), CreateErrorText(Destination(), ERROR_SHARING_VIOLATION));
   }
   EXPECT_EQ(ReadBytes(Destination()), "destination");

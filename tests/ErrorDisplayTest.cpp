@@ -96,16 +96,16 @@ TEST_F(ErrorDisplay, CopyErrorDuringRestoreLeavesTheBackupAndShowsNoSuccess) {
 }
 
 TEST_F(ErrorDisplay, ErrorWhileCreatingTheMainWindowIsReportedAndEndsWithCodeOne) {
-  program = std::make_unique<Program>(ui_tests::BuiltProgram("VexmoraStartupFailure.exe"),
-                                      folder.Path());
+  program =
+      std::make_unique<Program>(ui_tests::BuiltProgram("VexmoraStartupFailure.exe"), folder.Path());
   const HWND box = program->WaitForWindow("#32770", "Application Error");
   ASSERT_NE(box, nullptr) << "no start-up report";
 
   const SystemBox seen = Inspect(box);
-  EXPECT_TRUE(std::regex_match(seen.text,
-                               std::regex("Exception EResNotFound in module "
-                                          "VexmoraStartupFailure\\.exe at [0-9A-F]{8}\\.\r\n"
-                                          "Resource IMAGE1 not found\\.\r\n")))
+  EXPECT_TRUE(
+      std::regex_match(seen.text, std::regex("Exception EResNotFound in module "
+                                             "VexmoraStartupFailure\\.exe at [0-9A-F]{8}\\.\r\n"
+                                             "Resource IMAGE1 not found\\.\r\n")))
       << seen.text;
   EXPECT_TRUE(seen.icon);
   EXPECT_EQ(seen.buttons.size(), 1u);

@@ -9,7 +9,8 @@ using namespace testing_support;
 namespace {
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 TEST(FileErrorText, NamesAnAbsolutePathAsGiven) {
@@ -26,14 +27,15 @@ TEST(FileErrorText, EmptyDescriptionLeavesTheClosingQuoteFullStopAndSpace) {
   const DWORD unknownCode = 0x20001234;
   ASSERT_EQ(vcl::SysErrorMessage(unknownCode), "");
 
-  const std::string text = vcl::FileErrorText("Cannot create file \"%s\". %s", "C:\\x", unknownCode);
+  const std::string text =
+      vcl::FileErrorText("Cannot create file \"%s\". %s", "C:\\x", unknownCode);
 
   EXPECT_EQ(text, "Cannot create file \"C:\\x\". ");
 }
 
 TEST(SysErrorMessage, HasNoTrailingLineBreakSpaceOrFullStop) {
-  for (const DWORD code : {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION,
-                           ERROR_PATH_NOT_FOUND}) {
+  for (const DWORD code :
+       {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_PATH_NOT_FOUND}) {
     const std::string text = vcl::SysErrorMessage(code);
     ASSERT_FALSE(text.empty()) << code;
     const unsigned char last = static_cast<unsigned char>(text.back());
@@ -49,8 +51,9 @@ TEST(SysErrorMessage, KeepsTheIdeographicFullStopInCodePage936) {
   const std::string text = vcl::SysErrorMessage(ERROR_FILE_NOT_FOUND);
 
   EXPECT_TRUE(EndsWith(text, "\xA1\xA3")) << text;
-  EXPECT_TRUE(EndsWith(vcl::FileErrorText("Cannot open file \"%s\". %s", "C:\\x", ERROR_FILE_NOT_FOUND),
-                       "\xA1\xA3"));
+  EXPECT_TRUE(
+      EndsWith(vcl::FileErrorText("Cannot open file \"%s\". %s", "C:\\x", ERROR_FILE_NOT_FOUND),
+               "\xA1\xA3"));
 }
 
 TEST(ExpandFileName, JoinsARelativeNameToTheCurrentDirectory) {

@@ -43,7 +43,9 @@ std::vector<unsigned char> EncodeGradient(int width, int height) {
   return bytes;
 }
 
-TEST(JpegLibrary, IsVersion62) { EXPECT_EQ(JPEG_LIB_VERSION, 62); }
+TEST(JpegLibrary, IsVersion62) {
+  EXPECT_EQ(JPEG_LIB_VERSION, 62);
+}
 
 TEST(JpegLibrary, DecodesAPictureFromMemory) {
   const std::vector<unsigned char> jpeg = EncodeGradient(40, 30);

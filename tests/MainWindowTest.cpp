@@ -4,8 +4,8 @@
 
 using namespace testing_support;
 using namespace ui_driver;
-using vcl::WindowDC;
 using ui_tests::MainWindowFixture;
+using vcl::WindowDC;
 
 namespace {
 
@@ -69,8 +69,9 @@ TEST_F(MainWindow, StartsWithTheFirstButtonFocusedAndMovesFocusWithTabAndArrows)
     bool shift;
     int focused;
   };
-  for (const Step step : {Step{VK_TAB, false, 1}, Step{VK_TAB, true, 0}, Step{VK_RIGHT, false, 1},
-                          Step{VK_LEFT, false, 0}, Step{VK_DOWN, false, 1}, Step{VK_UP, false, 0}}) {
+  for (const Step step :
+       {Step{VK_TAB, false, 1}, Step{VK_TAB, true, 0}, Step{VK_RIGHT, false, 1},
+        Step{VK_LEFT, false, 0}, Step{VK_DOWN, false, 1}, Step{VK_UP, false, 0}}) {
     PressKey(step.key, step.shift);
     EXPECT_TRUE(WaitUntil([&] { return FocusOf(mainWindow) == Button(step.focused); }))
         << "key " << step.key << (step.shift ? " with Shift" : "");
@@ -179,21 +180,30 @@ TEST_F(MainWindow, ClicksOnTheMainWindowWhileABoxIsOpenHaveNoEffect) {
   EXPECT_TRUE(program->Windows("TMessageForm").empty());
 }
 
-TEST_F(MainWindow, ControlsStayPutWhenTheWindowIsResizedOrMaximised) {
+TEST_F(MainWindow, ControlsStayPutWhenTheWindowIsResized) {
   const RECT before = ChildRect(Button(1));
+
   SetWindowPos(mainWindow, nullptr, 0, 0, 600, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
   ASSERT_TRUE(WaitUntil([&] { return OuterSize(mainWindow).cx == 600; }));
   const RECT resized = ChildRect(Button(1));
   EXPECT_TRUE(EqualRect(&before, &resized));
+}
+
+TEST_F(MainWindow, ControlsStayPutWhenTheWindowIsMaximised) {
+  const RECT before = ChildRect(Button(1));
 
   PostMessageA(mainWindow, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-  ASSERT_TRUE(WaitUntil([&] { return IsZoomed(mainWindow) != FALSE; }));
+
+  ASSERT_TRUE(WaitUntil([&] { return IsZoomed(mainWindow) && OuterSize(mainWindow).cx > 390; }));
   const RECT maximised = ChildRect(Button(1));
   EXPECT_TRUE(EqualRect(&before, &maximised));
 }
 
 TEST_F(MainWindow, TooSmallAWindowShowsScrollBars) {
-  const auto styleHas = [&](LONG bits) { return (GetWindowLongA(mainWindow, GWL_STYLE) & bits) == bits; };
+  const auto styleHas = [&](LONG bits) {
+    return (GetWindowLongA(mainWindow, GWL_STYLE) & bits) == bits;
+  };
   EXPECT_FALSE(styleHas(WS_HSCROLL));
   EXPECT_FALSE(styleHas(WS_VSCROLL));
 

@@ -36,8 +36,7 @@ void Put(const std::string& path, const std::optional<std::string>& content) {
 }
 } // namespace
 
-SystemHostsGuard::SystemHostsGuard()
-    : savedHosts_(Saved(Hosts())), savedBackup_(Saved(Backup())) {
+SystemHostsGuard::SystemHostsGuard() : savedHosts_(Saved(Hosts())), savedBackup_(Saved(Backup())) {
   RemovePath(Backup());
 }
 

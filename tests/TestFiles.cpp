@@ -102,6 +102,8 @@ CurrentDirectoryScope::CurrentDirectoryScope(const std::string& folder)
   }
 }
 
-CurrentDirectoryScope::~CurrentDirectoryScope() { SetCurrentDirectoryA(previous_.c_str()); }
+CurrentDirectoryScope::~CurrentDirectoryScope() {
+  SetCurrentDirectoryA(previous_.c_str());
+}
 
 } // namespace testing_support

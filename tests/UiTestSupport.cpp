@@ -23,7 +23,9 @@ HWND MainWindowFixture::WaitForMessageBox() const {
   return program->WaitForWindow("TMessageForm");
 }
 
-HWND MainWindowFixture::WaitForErrorBox() const { return program->WaitForWindow("#32770"); }
+HWND MainWindowFixture::WaitForErrorBox() const {
+  return program->WaitForWindow("#32770");
+}
 
 bool MainWindowFixture::WaitForMainWindowEnabled() const {
   return ui_driver::WaitUntil([&] {

@@ -30,7 +30,8 @@ TForm1::TForm1() {
   Button2.SetOnClick([this](vcl::TObject* sender) { Button2Click(sender); });
 
   Label1.SetBounds(80, 24, 273, 33);
-  Label1.SetCaption("本工具用于屏蔽优酷、  土豆网、 酷6网、 搜狐高清、 奇艺 等网站视频开头的广告！");
+  Label1.SetCaption(
+      "本工具用于屏蔽优酷、  土豆网、 酷6网、 搜狐高清、 奇艺 等网站视频开头的广告！");
 
   Image1.SetBounds(8, 16, 65, 49);
   Image1.SetPicture(std::make_unique<vcl::TJPEGImage>(vcl::LoadResourceBytes("IMAGE1")));
@@ -42,6 +43,10 @@ TForm1::TForm1() {
   InsertControl(Image1);
 }
 
-void TForm1::Button1Click(vcl::TObject* /*Sender*/) { hosts::RemoveAds(vcl::ShowMessage); }
+void TForm1::Button1Click(vcl::TObject* /*Sender*/) {
+  hosts::RemoveAds(vcl::ShowMessage);
+}
 
-void TForm1::Button2Click(vcl::TObject* /*Sender*/) { hosts::RestoreHosts(vcl::ShowMessage); }
+void TForm1::Button2Click(vcl::TObject* /*Sender*/) {
+  hosts::RestoreHosts(vcl::ShowMessage);
+}

@@ -49,11 +49,11 @@ HWND TApplication::Handle() {
   RegisterClassA(&windowClass);
   // A zero-sized window in the middle of the screen: invisible in practice, yet
   // it is the one that owns the taskbar entry.
-  handle_.Reset(CreateWindowExA(0, kApplicationClass, title_.c_str(),
-                                WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU |
-                                    WS_MINIMIZEBOX,
-                                GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2,
-                                0, 0, nullptr, nullptr, instance, nullptr));
+  handle_.Reset(
+      CreateWindowExA(0, kApplicationClass, title_.c_str(),
+                      WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                      GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                      nullptr, nullptr, instance, nullptr));
   return handle_.Get();
 }
 
@@ -94,7 +94,8 @@ void TApplication::ProcessMessage(MSG& message) {
   // Tab, the arrow keys and Enter work in a form as in a dialog box.
   for (const auto& form : forms_) {
     const HWND formWindow = form->Handle();
-    if (formWindow != nullptr && (message.hwnd == formWindow || IsChild(formWindow, message.hwnd)) &&
+    if (formWindow != nullptr &&
+        (message.hwnd == formWindow || IsChild(formWindow, message.hwnd)) &&
         IsDialogMessageA(formWindow, &message)) {
       return;
     }
@@ -103,7 +104,9 @@ void TApplication::ProcessMessage(MSG& message) {
   DispatchMessageA(&message);
 }
 
-void TApplication::Terminate() { PostQuitMessage(0); }
+void TApplication::Terminate() {
+  PostQuitMessage(0);
+}
 
 void TApplication::Done() {
   forms_.clear();
@@ -198,8 +201,9 @@ std::string StartupErrorText(const Exception& error) {
                      static_cast<const char*>(error.ExceptAddr()), &module);
   const std::string path = ModuleFileName(module);
   const std::string moduleName = path.substr(path.find_last_of('\\') + 1);
-  const auto offset = static_cast<unsigned long>(
-      reinterpret_cast<std::uintptr_t>(error.ExceptAddr()) - reinterpret_cast<std::uintptr_t>(module));
+  const auto offset =
+      static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(error.ExceptAddr()) -
+                                 reinterpret_cast<std::uintptr_t>(module));
   const std::string& text = error.Message();
   const char* fullStop = !text.empty() && text.back() != '.' ? "." : "";
   char address[16];

@@ -25,10 +25,10 @@ RECT TControl::BoundsRect() const {
   return rect;
 }
 
-HWND TControl::CreateChild(const char* className, const std::string& text, DWORD style,
-                           HWND parent, const Scaler& scale, HFONT font, int id) {
-  handle_ = CreateWindowExA(0, className, text.c_str(), WS_CHILD | WS_VISIBLE | style,
-                            scale(left_), scale(top_), scale(width_), scale(height_), parent,
+HWND TControl::CreateChild(const char* className, const std::string& text, DWORD style, HWND parent,
+                           const Scaler& scale, HFONT font, int id) {
+  handle_ = CreateWindowExA(0, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, scale(left_),
+                            scale(top_), scale(width_), scale(height_), parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                             GetModuleHandleA(nullptr), this);
   if (handle_ == nullptr) {

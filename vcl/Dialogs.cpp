@@ -101,21 +101,20 @@ void ShowMessage(const std::string& text) {
   const int height = outer.bottom - outer.top;
 
   MessageFormState state;
-  const WindowHandle box(CreateWindowExA(exStyle, kMessageFormClass, Application.Title().c_str(),
-                                         style, (screenWidth - width) / 2, (screenHeight - height) / 2,
-                                         width, height, Application.Handle(), nullptr, instance,
-                                         &state));
+  const WindowHandle box(CreateWindowExA(
+      exStyle, kMessageFormClass, Application.Title().c_str(), style, (screenWidth - width) / 2,
+      (screenHeight - height) / 2, width, height, Application.Handle(), nullptr, instance, &state));
   if (!box.Valid()) {
     RaiseLastOSError();
   }
-  const HWND label = CreateWindowExA(0, "STATIC", text.c_str(),
-                                     WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, margin, margin,
-                                     textSize.cx, textSize.cy, box.Get(), nullptr, instance, nullptr);
-  const HWND button = CreateWindowExA(
-      0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-      (clientWidth - buttonSize.cx) / 2, margin + textSize.cy + margin, buttonSize.cx,
-      buttonSize.cy, box.Get(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance,
-      nullptr);
+  const HWND label = CreateWindowExA(
+      0, "STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, margin, margin,
+      textSize.cx, textSize.cy, box.Get(), nullptr, instance, nullptr);
+  const HWND button =
+      CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                      (clientWidth - buttonSize.cx) / 2, margin + textSize.cy + margin,
+                      buttonSize.cx, buttonSize.cy, box.Get(),
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
   if (label == nullptr || button == nullptr) {
     RaiseLastOSError();
   }

@@ -47,12 +47,11 @@ void TForm::CreateHandle(HWND owner) {
   const Scaler scale = Scaler::ForScreen();
   lineStep_ = scale(8);
   font_.Reset(CreateFontA(scale(fontHeight_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                          DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, fontFace_.c_str()));
-  const HWND window = CreateWindowExA(
-      WS_EX_CONTROLPARENT, kFormClass, caption_.c_str(),
-      WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, left_, top_, width_, height_, owner, nullptr,
-      instance, this);
+                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                          DEFAULT_PITCH | FF_DONTCARE, fontFace_.c_str()));
+  const HWND window = CreateWindowExA(WS_EX_CONTROLPARENT, kFormClass, caption_.c_str(),
+                                      WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, left_, top_, width_,
+                                      height_, owner, nullptr, instance, this);
   if (window == nullptr) {
     RaiseLastOSError();
   }

@@ -9,7 +9,8 @@
 
 namespace vcl {
 
-template <class Body> LRESULT Guarded(const void* sender, Body&& body, LRESULT whenFailed = 0) noexcept {
+template <class Body>
+LRESULT Guarded(const void* sender, Body&& body, LRESULT whenFailed = 0) noexcept {
   try {
     return body();
   } catch (...) {

@@ -26,7 +26,9 @@ void JumpOnError(j_common_ptr info) {
   std::longjmp(errors->jump, 1);
 }
 
-std::size_t RowStride(int width) { return (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3}; }
+std::size_t RowStride(int width) {
+  return (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+}
 
 } // namespace
 

@@ -10,15 +10,13 @@ namespace vcl {
 
 std::string SysErrorMessage(DWORD errorCode) {
   char* buffer = nullptr;
-  const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                          FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, errorCode, 0, reinterpret_cast<char*>(&buffer), 0,
-                                      nullptr);
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, errorCode, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
   const LocalBlock owner(buffer);
   std::string text(buffer ? buffer : "", buffer ? length : 0);
   // Byte-wise is safe in code page 936: no trail byte is <= 0x20 or '.'.
-  while (!text.empty() &&
-         (static_cast<unsigned char>(text.back()) <= 0x20 || text.back() == '.')) {
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 0x20 || text.back() == '.')) {
     text.pop_back();
   }
   return text;

@@ -37,7 +37,9 @@ Program::~Program() {
   CloseHandle(info_.hProcess);
 }
 
-bool Program::Running() const { return WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
+bool Program::Running() const {
+  return WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
+}
 
 DWORD Program::WaitForExit(DWORD timeoutMs) {
   WaitForSingleObject(info_.hProcess, timeoutMs);
@@ -201,6 +203,8 @@ void PressKey(WORD virtualKey, bool shift) {
   Send(inputs);
 }
 
-void PressAltF4() { Send({Key(VK_MENU, false), Key(VK_F4, false), Key(VK_F4, true), Key(VK_MENU, true)}); }
+void PressAltF4() {
+  Send({Key(VK_MENU, false), Key(VK_F4, false), Key(VK_F4, true), Key(VK_MENU, true)});
+}
 
 } // namespace ui_driver
