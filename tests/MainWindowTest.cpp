@@ -125,8 +125,7 @@ TEST_P(SuccessBox, ShowsTheResultUnderTheTitleAndClosesLikeADialog) {
     Click(buttons[0]);
     break;
   case CloseBy::CloseButton:
-    // What the caption bar's close button sends (Xvfb has no frame to click).
-    PostMessageA(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(ClickCloseButton(box));
     break;
   case CloseBy::AltF4:
     PressAltF4();
@@ -227,7 +226,7 @@ TEST_P(ClosingTheMainWindow, EndsTheProgramWithExitCodeZero) {
   if (GetParam().altF4) {
     PressAltF4();
   } else {
-    PostMessageA(mainWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(ClickCloseButton(mainWindow));
   }
 
   EXPECT_EQ(program->WaitForExit(), 0u);

@@ -3,6 +3,7 @@
 #include "vcl/ApplicationTitle.h"
 #include "vcl/Form.h"
 #include "vcl/FullStop.h"
+#include "vcl/ProcessSetup.h"
 #include "vcl/ResourceStrings.h"
 #include "vcl/WindowDisabler.h"
 
@@ -213,6 +214,8 @@ std::string StartupErrorText(const Exception& error) {
 }
 
 int RunProgram(void (*programBlock)()) {
+  RestrictDllSearchToSystem32();
+  EnableVisualStyles();
   try {
     programBlock();
   } catch (...) {

@@ -166,11 +166,7 @@ INPUT Key(WORD virtualKey, bool up) {
   return input;
 }
 
-} // namespace
-
-void ClickAt(HWND window, int x, int y) {
-  POINT point{x, y};
-  ClientToScreen(window, &point);
+void ClickAtScreen(POINT point) {
   const int width = GetSystemMetrics(SM_CXSCREEN) - 1;
   const int height = GetSystemMetrics(SM_CYSCREEN) - 1;
   INPUT move{};
@@ -183,6 +179,32 @@ void ClickAt(HWND window, int x, int y) {
   INPUT up = move;
   up.mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
   Send({move, down, up});
+}
+
+} // namespace
+
+void ClickAt(HWND window, int x, int y) {
+  POINT point{x, y};
+  ClientToScreen(window, &point);
+  ClickAtScreen(point);
+}
+
+bool ClickCloseButton(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  // Ask the window itself where its close button is.
+  for (int y = rect.top; y < rect.top + 48 && y < rect.bottom; ++y) {
+    for (int x = rect.right - 1; x > rect.right - 80 && x > rect.left; --x) {
+      DWORD_PTR hit = HTNOWHERE;
+      SendMessageTimeoutA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, kPatience,
+                          &hit);
+      if (hit == HTCLOSE) {
+        ClickAtScreen(POINT{x - 2, y + 2});
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 void Click(HWND window) {

@@ -51,6 +51,8 @@ HWND FocusOf(HWND window); // the control with the keyboard focus in window's th
 // Real input through the system queue.
 void ClickAt(HWND window, int x, int y); // client coordinates of window
 void Click(HWND window);                 // the middle of window
+// Clicks the caption bar's close button; false when the window shows none.
+bool ClickCloseButton(HWND window);
 void PressKey(WORD virtualKey, bool shift = false);
 void PressAltF4();
 

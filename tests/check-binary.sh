@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Reads a built Vexmora.exe with binutils (it is never run) and fails unless it is
+# a hardened Windows GUI program that imports only DLLs Windows keeps in System32
+# and carries its icon, manifest and version information.
+# $1: the program; $2: the toolchain prefix (i686-w64-mingw32 or x86_64-w64-mingw32).
+set -euo pipefail
+exe=$1
+prefix=$2
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+headers=$("$prefix-objdump" -p "$exe")
+case $prefix in
+  i686-*) format=pei-i386; want_characteristics=$((0x40 | 0x100)) ;;
+  *) format=pei-x86-64; want_characteristics=$((0x20 | 0x40 | 0x100)) ;;
+esac
+grep -q "file format $format" <<<"$headers" && pass "$format" || fail "not $format"
+grep -Eq "^Subsystem\s+00000002" <<<"$headers" && pass "GUI subsystem" || fail "not the GUI subsystem"
+
+characteristics=$((16#$(awk '/^DllCharacteristics/ {print $2}' <<<"$headers")))
+if (((characteristics & want_characteristics) == want_characteristics)); then
+  pass "ASLR and DEP flags ($(printf '0x%04x' "$characteristics"))"
+else
+  fail "DllCharacteristics $(printf '0x%04x' "$characteristics") lacks $(printf '0x%04x' "$want_characteristics")"
+fi
+grep -q "\.reloc" < <("$prefix-objdump" -h "$exe") && pass "relocations kept for ASLR" || fail "no .reloc section"
+
+# Known DLLs: Windows always loads these from System32, whatever lies beside the program.
+allowed="kernel32.dll user32.dll gdi32.dll msvcrt.dll advapi32.dll"
+imports=$(awk '/DLL Name:/ {print tolower($3)}' <<<"$headers" | sort -u)
+for dll in $imports; do
+  if [[ " $allowed " == *" $dll "* ]]; then pass "imports $dll"; else fail "imports $dll"; fi
+done
+
+resources=$("$prefix-windres" -i "$exe" -O rc 2>/dev/null)
+grep -q '^"MAINICON" 14 /\* RT_GROUP_ICON \*/' <<<"$resources" && pass "MAINICON" || fail "no MAINICON icon group"
+grep -q "^1 24 /\* RT_MANIFEST \*/" <<<"$resources" && pass "manifest" || fail "no manifest"
+grep -q "requireAdministrator" <<<"$resources$(strings "$exe")" && pass "asks for administrator rights" ||
+  fail "manifest does not require administrator"
+grep -q "VERSIONINFO" <<<"$resources" && pass "version information" || fail "no version information"
+grep -qi 'BLOCK "080403a8"' <<<"$resources" && pass "Simplified Chinese version block" ||
+  fail "no Simplified Chinese (0804, code page 936) version block"
+grep -q '"OriginalFilename", "Vexmora.exe' <<<"$resources" && pass "original file name" ||
+  fail "original file name is not Vexmora.exe"
+grep -q "IMAGE1" <<<"$resources" && pass "picture" || fail "no picture"
+
+if ((failures > 0)); then
+  echo "$failures check(s) failed for $exe"
+  exit 1
+fi
