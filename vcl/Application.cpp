@@ -3,6 +3,7 @@
 #include "vcl/ApplicationTitle.h"
 #include "vcl/Form.h"
 #include "vcl/FullStop.h"
+#include "vcl/Guard.h"
 #include "vcl/ProcessSetup.h"
 #include "vcl/ResourceStrings.h"
 #include "vcl/WindowDisabler.h"
@@ -160,6 +161,10 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
 }
 
 LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return Guarded(&Application, [&] { return HandleMessage(window, message, wParam, lParam); });
+}
+
+LRESULT TApplication::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   TForm* mainForm = Application.MainForm();
   switch (message) {
   case WM_SYSCOMMAND:

@@ -60,6 +60,7 @@ private:
   void AddForm(std::unique_ptr<TForm> form);
   void ProcessMessage(MSG& message);
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   std::string title_;
   WindowHandle handle_;

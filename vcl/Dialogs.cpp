@@ -2,6 +2,7 @@
 
 #include "vcl/Application.h"
 #include "vcl/Controls.h"
+#include "vcl/Guard.h"
 #include "vcl/Handles.h"
 #include "vcl/SysUtils.h"
 #include "vcl/WindowDisabler.h"
@@ -18,7 +19,7 @@ struct MessageFormState {
   bool closed = false;
 };
 
-LRESULT CALLBACK MessageFormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT HandleMessageFormMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     const auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
@@ -44,6 +45,10 @@ LRESULT CALLBACK MessageFormProc(HWND window, UINT message, WPARAM wParam, LPARA
   default:
     return DefWindowProcA(window, message, wParam, lParam);
   }
+}
+
+LRESULT CALLBACK MessageFormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return Guarded(window, [&] { return HandleMessageFormMessage(window, message, wParam, lParam); });
 }
 
 void RegisterMessageFormClass(HINSTANCE instance) {

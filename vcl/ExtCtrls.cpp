@@ -26,17 +26,17 @@ LRESULT CALLBACK TImage::WindowProc(HWND window, UINT message, WPARAM wParam, LP
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
   auto* self = reinterpret_cast<TImage*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-  if (self != nullptr && message == WM_PAINT) {
-    return Guarded(self, [&] {
+  return Guarded(self, [&]() -> LRESULT {
+    if (self != nullptr && message == WM_PAINT) {
       self->handle_ = window;
       self->Paint();
-      return LRESULT{0};
-    });
-  }
-  if (message == WM_ERASEBKGND) {
-    return 1; // the picture covers the whole control
-  }
-  return DefWindowProcA(window, message, wParam, lParam);
+      return 0;
+    }
+    if (message == WM_ERASEBKGND) {
+      return 1; // the picture covers the whole control
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+  });
 }
 
 void TImage::Paint() {
