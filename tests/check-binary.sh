@@ -4,6 +4,7 @@
 # and carries its icon, manifest and version information.
 # $1: the program; $2: the toolchain prefix (i686-w64-mingw32 or x86_64-w64-mingw32).
 set -euo pipefail
+export LC_ALL=C LANG=C  # binutils and sort speak plain English here
 exe=$1
 prefix=$2
 failures=0

@@ -2,6 +2,7 @@
 # Makes the release zip from the 32-bit build tree ($1) and checks that it holds
 # exactly the stripped program, the default hosts file and the usage note.
 set -euo pipefail
+export LC_ALL=C LANG=C  # binutils and sort speak plain English here
 build=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mktemp -d)
