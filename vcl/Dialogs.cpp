@@ -66,11 +66,22 @@ void RegisterMessageFormClass(HINSTANCE instance) {
   }
 }
 
-GdiObject CreateMessageFont() {
+NONCLIENTMETRICSA NonClientMetrics() {
   NONCLIENTMETRICSA metrics{};
   metrics.cbSize = sizeof metrics;
   SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-  return GdiObject(CreateFontIndirectA(&metrics.lfMessageFont));
+  return metrics;
+}
+
+// Wide enough for the caption and the close button, so the title never clips.
+int CaptionWidth(const std::string& caption) {
+  const NONCLIENTMETRICSA metrics = NonClientMetrics();
+  const GdiObject font(CreateFontIndirectA(&metrics.lfCaptionFont));
+  const WindowDC dc(nullptr);
+  const SelectedObject useFont(dc.Get(), font.Get());
+  SIZE size{};
+  GetTextExtentPoint32A(dc.Get(), caption.c_str(), static_cast<int>(caption.size()), &size);
+  return size.cx + 2 * metrics.iCaptionWidth + GetSystemMetrics(SM_CXSMICON);
 }
 
 SIZE WrappedTextSize(const std::string& text, HFONT font, int maxWidth) {
@@ -87,7 +98,8 @@ void ShowMessage(const std::string& text) {
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   RegisterMessageFormClass(instance);
   const Scaler scale = Scaler::ForScreen();
-  const GdiObject font = CreateMessageFont();
+  const NONCLIENTMETRICSA metrics = NonClientMetrics();
+  const GdiObject font(CreateFontIndirectA(&metrics.lfMessageFont));
   const HFONT messageFont = static_cast<HFONT>(font.Get());
 
   const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
@@ -95,7 +107,8 @@ void ShowMessage(const std::string& text) {
   const SIZE textSize = WrappedTextSize(text, messageFont, screenWidth / 2);
   const int margin = scale(12);
   const SIZE buttonSize{scale(75), scale(25)};
-  const int clientWidth = std::max<int>(textSize.cx, buttonSize.cx) + 2 * margin;
+  const int clientWidth = std::max<int>(
+      {textSize.cx + 2 * margin, buttonSize.cx + 2 * margin, CaptionWidth(Application.Title())});
   const int clientHeight = margin + textSize.cy + margin + buttonSize.cy + margin;
 
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;

@@ -2,6 +2,7 @@
 //   vexmora_driver wait CLASS            waits for a visible window, prints its rectangle
 //   vexmora_driver wait-file CLASS FILE  the same, writing the rectangle to FILE
 //   vexmora_driver close CLASS           asks that window to close
+//   vexmora_driver click CLASS INDEX     clicks the INDEX-th button (from 0) of that window
 // Exit code 0 on success, 1 when the window did not come.
 
 #include "tests/driver/UiDriver.h"
@@ -24,8 +25,9 @@ HWND Find(const char* className) {
 
 int main(int argc, char** argv) {
   const std::string command = argc > 2 ? argv[1] : "";
-  if (command != "wait" && command != "close" && !(command == "wait-file" && argc > 3)) {
-    std::fprintf(stderr, "usage: vexmora_driver wait|wait-file|close CLASS [FILE]\n");
+  if (command != "wait" && command != "close" &&
+      !((command == "wait-file" || command == "click") && argc > 3)) {
+    std::fprintf(stderr, "usage: vexmora_driver wait|wait-file|close|click CLASS [FILE|INDEX]\n");
     return 2;
   }
   const HWND window = Find(argv[2]);
@@ -35,6 +37,15 @@ int main(int argc, char** argv) {
   }
   if (command == "close") {
     PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return 0;
+  }
+  if (command == "click") {
+    const auto buttons = ui_driver::Children(window, "Button");
+    const std::size_t index = std::stoul(argv[3]);
+    if (index >= buttons.size()) {
+      return 1;
+    }
+    ui_driver::Click(buttons[index]);
     return 0;
   }
   RECT rect{};
