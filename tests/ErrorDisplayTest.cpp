@@ -100,6 +100,7 @@ TEST_F(ErrorDisplay, ErrorWhileCreatingTheMainWindowIsReportedAndEndsWithCodeOne
       std::make_unique<Program>(ui_tests::BuiltProgram("VexmoraStartupFailure.exe"), folder.Path());
   const HWND box = program->WaitForWindow("#32770", "Application Error");
   ASSERT_NE(box, nullptr) << "no start-up report";
+  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == box; }));
 
   const SystemBox seen = Inspect(box);
   EXPECT_TRUE(

@@ -61,7 +61,7 @@ TEST_F(MainWindow, ShowsItsCaptionControlsAndTextsAtTheDesignedPlaces) {
 }
 
 TEST_F(MainWindow, StartsWithTheFirstButtonFocusedAndMovesFocusWithTabAndArrows) {
-  EXPECT_EQ(FocusOf(mainWindow), Button(0));
+  EXPECT_TRUE(WaitUntil([&] { return FocusOf(mainWindow) == Button(0); }));
   EXPECT_EQ(GetNextDlgTabItem(mainWindow, Button(0), FALSE), Button(1));
 
   struct Step {
