@@ -2,6 +2,7 @@
 
 #include "hosts/Commands.h"
 
+#include "tests/Raised.h"
 #include "tests/SystemHosts.h"
 #include "tests/TestFiles.h"
 #include "vcl/Exceptions.h"
@@ -33,17 +34,8 @@ protected:
     WriteBytes(SystemHostsGuard::Hosts(), kOriginal);
   }
 
-  template <class E> E Raised(void (*command)(hosts::ShowMessageFunction)) {
-    try {
-      command(RecordMessage);
-    } catch (const E& error) {
-      return error;
-    } catch (const vcl::Exception& other) {
-      ADD_FAILURE() << "raised " << other.ClassName() << ": " << other.Message();
-      return E("");
-    }
-    ADD_FAILURE() << "nothing was raised";
-    return E("");
+  template <class E> static E Raised(void (*command)(hosts::ShowMessageFunction)) {
+    return testing_support::Raised<E>([command] { command(RecordMessage); });
   }
 
   SystemHostsGuard systemHosts;

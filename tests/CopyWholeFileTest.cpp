@@ -1,5 +1,6 @@
 #include "hosts/CopyWholeFile.h"
 
+#include "tests/Raised.h"
 #include "tests/TestFiles.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Handles.h"
@@ -74,19 +75,6 @@ protected:
     return calls;
   }
 
-  template <class E> static E Caught(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const E& error) {
-      return error;
-    } catch (const vcl::Exception& other) {
-      ADD_FAILURE() << "raised " << other.ClassName() << ": " << other.Message();
-      return E("");
-    }
-    ADD_FAILURE() << "nothing was raised";
-    return E("");
-  }
-
   std::string Source() const { return folder.File("source"); }
   std::string Destination() const { return folder.File("destination"); }
 
@@ -154,7 +142,7 @@ TEST_F(CopyWholeFileTest, LongerDestinationEndsAsLongAsTheSource) {
 TEST_F(CopyWholeFileTest, MissingSourceLeavesAnExistingDestinationAlone) {
   WriteBytes(Destination(), "keep me");
 
-  const auto error = Caught<vcl::EFOpenError>([&] { CopyWholeFile(Source(), Destination()); });
+  const auto error = Raised<vcl::EFOpenError>([&] { CopyWholeFile(Source(), Destination()); });
 
   EXPECT_EQ(error.Message(), OpenErrorText(Source(), ERROR_FILE_NOT_FOUND));
   EXPECT_STREQ(error.ClassName(), "EFOpenError");
@@ -163,7 +151,7 @@ TEST_F(CopyWholeFileTest, MissingSourceLeavesAnExistingDestinationAlone) {
 }
 
 TEST_F(CopyWholeFileTest, MissingSourceDoesNotCreateTheDestination) {
-  Caught<vcl::EFOpenError>([&] { CopyWholeFile(Source(), Destination()); });
+  Raised<vcl::EFOpenError>([&] { CopyWholeFile(Source(), Destination()); });
 
   EXPECT_FALSE(Exists(Destination()));
 }
@@ -171,13 +159,13 @@ TEST_F(CopyWholeFileTest, MissingSourceDoesNotCreateTheDestination) {
 TEST_F(CopyWholeFileTest, RelativeSourceIsNamedByItsFullPath) {
   const CurrentDirectoryScope inFolder(folder.Path());
 
-  const auto error = Caught<vcl::EFOpenError>([&] { CopyWholeFile("hosts", Destination()); });
+  const auto error = Raised<vcl::EFOpenError>([&] { CopyWholeFile("hosts", Destination()); });
 
   EXPECT_EQ(error.Message(), OpenErrorText(folder.Path() + "\\hosts", ERROR_FILE_NOT_FOUND));
 }
 
 TEST_F(CopyWholeFileTest, FolderAsSourceIsAnOpenError) {
-  Caught<vcl::EFOpenError>([&] { CopyWholeFile(folder.Path(), Destination()); });
+  Raised<vcl::EFOpenError>([&] { CopyWholeFile(folder.Path(), Destination()); });
 
   EXPECT_FALSE(Exists(Destination()));
 }
@@ -186,7 +174,7 @@ TEST_F(CopyWholeFileTest, MissingDestinationFolderIsACreateError) {
   WriteBytes(Source(), "data");
   const std::string destination = folder.File("no-such-folder\\destination");
 
-  const auto error = Caught<vcl::EFCreateError>([&] { CopyWholeFile(Source(), destination); });
+  const auto error = Raised<vcl::EFCreateError>([&] { CopyWholeFile(Source(), destination); });
 
   EXPECT_EQ(error.Message(), CreateErrorText(destination, ERROR_PATH_NOT_FOUND));
   EXPECT_TRUE(CanOpenExclusively(Source())) << "the source is closed again";
@@ -208,7 +196,7 @@ TEST_P(SameFile, IsACreateErrorAndTheFileIsUnchanged) {
   const std::string source = GetParam().relativeSource ? "source" : Source();
   const std::string destination = GetParam().relativeDestination ? ".\\source" : Source();
 
-  const auto error = Caught<vcl::EFCreateError>([&] { CopyWholeFile(source, destination); });
+  const auto error = Raised<vcl::EFCreateError>([&] { CopyWholeFile(source, destination); });
 
   EXPECT_EQ(error.Message(), CreateErrorText(Source(), ERROR_SHARING_VIOLATION));
   EXPECT_EQ(ReadBytes(Source()), content);
@@ -239,7 +227,7 @@ TEST_F(CopyWholeFileTest, SourceHeldOpenElsewhereIsAnOpenError) {
   WriteBytes(Destination(), "destination");
   {
     const HeldOpen other(Source());
-    const auto error = Caught<vcl::EFOpenError>([&] { CopyWholeFile(Source(), Destination()); });
+    const auto error = Raised<vcl::EFOpenError>([&] { CopyWholeFile(Source(), Destination()); });
     EXPECT_EQ(error.Message(), OpenErrorText(Source(), ERROR_SHARING_VIOLATION));
   }
   EXPECT_EQ(ReadBytes(Destination()), "destination");
@@ -250,7 +238,7 @@ TEST_F(CopyWholeFileTest, DestinationHeldOpenElsewhereIsACreateError) {
   WriteBytes(Destination(), "destination");
   {
     const HeldOpen other(Destination());
-    const auto error = Caught<vcl::EFCreateError>([&] { CopyWholeFile(Source(), Destination()); });
+    const auto error = Raised<vcl::EFCreateError>([&] { CopyWholeFile(Source(), Destination()); });
     EXPECT_EQ(error.Message(), CreateErrorText(Destination(), ERROR_SHARING_VIOLATION));
   }
   EXPECT_EQ(ReadBytes(Destination()), "destination");
@@ -269,7 +257,7 @@ TEST_P(ProtectedDestination, IsACreateErrorAndStaysUnchanged) {
   WriteBytes(Destination(), "old");
   SetFileAttributesA(Destination().c_str(), GetParam());
 
-  const auto error = Caught<vcl::EFCreateError>([&] { CopyWholeFile(Source(), Destination()); });
+  const auto error = Raised<vcl::EFCreateError>([&] { CopyWholeFile(Source(), Destination()); });
 
   EXPECT_EQ(error.Message(), CreateErrorText(Destination(), ERROR_ACCESS_DENIED));
   EXPECT_EQ(ReadBytes(Destination()), "old");
@@ -285,7 +273,7 @@ TEST_F(CopyWholeFileTest, FailingReadKeepsTheWholeChunksWrittenBefore) {
   WriteBytes(Source(), content);
   record.readSucceeds = [](std::size_t call) { return call != 2; };
 
-  const auto error = Caught<vcl::EReadError>([&] { CopyWholeFile(Source(), Destination()); });
+  const auto error = Raised<vcl::EReadError>([&] { CopyWholeFile(Source(), Destination()); });
 
   EXPECT_EQ(error.Message(), "Stream read error");
   EXPECT_STREQ(error.ClassName(), "EReadError");
@@ -303,7 +291,7 @@ TEST_F(CopyWholeFileTest, ShortWriteKeepsWhatReachedTheFile) {
     return WriteFile(file, buffer, call == 1 ? count / 2 : count, done, nullptr);
   };
 
-  const auto error = Caught<vcl::EWriteError>([&] { CopyWholeFile(Source(), Destination()); });
+  const auto error = Raised<vcl::EWriteError>([&] { CopyWholeFile(Source(), Destination()); });
 
   EXPECT_EQ(error.Message(), "Stream write error");
   EXPECT_EQ(ReadBytes(Destination()), content.substr(0, 61440 + 30720));
@@ -320,7 +308,7 @@ TEST_F(CopyWholeFileTest, FailedWriteCallIsAWriteError) {
     return FALSE;
   };
 
-  Caught<vcl::EWriteError>([&] { CopyWholeFile(Source(), Destination()); });
+  Raised<vcl::EWriteError>([&] { CopyWholeFile(Source(), Destination()); });
 
   EXPECT_EQ(ReadBytes(Destination()), "");
   EXPECT_TRUE(CanOpenExclusively(Destination()));
@@ -331,7 +319,7 @@ TEST_F(CopyWholeFileTest, ExhaustedMemoryLeavesAnEmptyDestination) {
   WriteBytes(Destination(), "old content");
   record.allocationFails = true;
 
-  const auto error = Caught<vcl::EOutOfMemory>([&] { CopyWholeFile(Source(), Destination()); });
+  const auto error = Raised<vcl::EOutOfMemory>([&] { CopyWholeFile(Source(), Destination()); });
 
   EXPECT_EQ(error.Message(), "Out of memory");
   EXPECT_STREQ(error.ClassName(), "EOutOfMemory");
