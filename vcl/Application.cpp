@@ -6,6 +6,7 @@
 #include "vcl/Guard.h"
 #include "vcl/ProcessSetup.h"
 #include "vcl/ResourceStrings.h"
+#include "vcl/SysUtils.h"
 #include "vcl/WindowDisabler.h"
 
 #include <cstdint>
@@ -56,6 +57,9 @@ HWND TApplication::Handle() {
                       WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                       GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
                       nullptr, nullptr, instance, nullptr));
+  if (!handle_.Valid()) {
+    RaiseLastOSError();
+  }
   return handle_.Get();
 }
 
