@@ -64,7 +64,11 @@ TEST_F(ErrorDisplay, MissingReplacementShowsTheOpenErrorAndTheProgramGoesOn) {
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), "original\r\n");
   EXPECT_FALSE(Exists(SystemHostsGuard::Backup()));
 
-  Click(Button(1));
+  // The keyboard, not the mouse: under Wine a mouse press on the program just
+  // after its system message box closed is now and then delivered to no window.
+  PressKey(VK_TAB);
+  ASSERT_TRUE(WaitUntil([&] { return FocusOf(mainWindow) == Button(1); }));
+  PressKey(VK_SPACE);
   const HWND message = WaitForMessageBox();
   ASSERT_NE(message, nullptr) << "restore did not run";
   EXPECT_NE(FindChildByText(message, "备份文件不存在！"), nullptr);
@@ -87,7 +91,8 @@ TEST_F(ErrorDisplay, CopyErrorDuringRestoreLeavesTheBackupAndShowsNoSuccess) {
   const SystemBox seen = Inspect(box);
   EXPECT_EQ(seen.text, "Cannot create file \"" + SystemHostsGuard::Hosts() + "\". " +
                            vcl::SysErrorMessage(ERROR_SHARING_VIOLATION) + ".");
-  Click(seen.buttons.at(0));
+  ASSERT_EQ(seen.buttons.size(), 1u);
+  PressKey(VK_RETURN); // see above: a click here is now and then lost under Wine
   ASSERT_TRUE(WaitForMainWindowEnabled());
   EXPECT_TRUE(program->Windows("TMessageForm").empty());
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "backup\r\n");

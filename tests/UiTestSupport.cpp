@@ -29,9 +29,10 @@ HWND MainWindowFixture::WaitForErrorBox() const {
 
 bool MainWindowFixture::WaitForMainWindowEnabled() const {
   return ui_driver::WaitUntil([&] {
-    return program->Windows("TMessageForm").empty() && program->Windows("#32770").empty() &&
-           IsWindowEnabled(mainWindow);
-  });
+           return program->Windows("TMessageForm").empty() && program->Windows("#32770").empty() &&
+                  IsWindowEnabled(mainWindow) && GetForegroundWindow() == mainWindow;
+         }) &&
+         program->WaitForIdle();
 }
 
 } // namespace ui_tests

@@ -29,7 +29,7 @@ protected:
   HWND Button(int index) const; // 0: Button1, 1: Button2
   HWND WaitForMessageBox() const;
   HWND WaitForErrorBox() const;
-  // Waits until no box is open and the main window is enabled again.
+  // Waits until no box is open and the main window is enabled and active again.
   bool WaitForMainWindowEnabled() const;
 
   testing_support::SystemHostsGuard systemHosts;

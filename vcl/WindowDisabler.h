@@ -1,6 +1,7 @@
 #pragma once
 // While a box is open every other window of the program is disabled. This
-// disables the visible, enabled top-level windows of the calling thread and, when
+// cancels any mouse capture, disables the visible, enabled top-level windows of
+// the calling thread and, when
 // it goes, enables those that still exist and activates the window that was active.
 
 #include <windows.h>

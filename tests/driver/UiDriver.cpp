@@ -1,5 +1,6 @@
 #include "tests/driver/UiDriver.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace ui_driver {
@@ -39,6 +40,10 @@ Program::~Program() {
 
 bool Program::Running() const {
   return WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool Program::WaitForIdle() const {
+  return WaitForInputIdle(info_.hProcess, kPatience) == 0;
 }
 
 DWORD Program::WaitForExit(DWORD timeoutMs) {
@@ -166,19 +171,29 @@ INPUT Key(WORD virtualKey, bool up) {
   return input;
 }
 
+INPUT MouseButton(POINT point, DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = point.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+  input.mi.dy = point.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+  input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+  return input;
+}
+
+// As a hand does: arrive first, then press.
+void MoveTo(POINT point) {
+  Send({MouseButton(point, MOUSEEVENTF_MOVE)});
+  WaitUntil([&] {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    return std::abs(cursor.x - point.x) <= 1 && std::abs(cursor.y - point.y) <= 1;
+  });
+}
+
 void ClickAtScreen(POINT point) {
-  const int width = GetSystemMetrics(SM_CXSCREEN) - 1;
-  const int height = GetSystemMetrics(SM_CYSCREEN) - 1;
-  INPUT move{};
-  move.type = INPUT_MOUSE;
-  move.mi.dx = point.x * 65535 / width;
-  move.mi.dy = point.y * 65535 / height;
-  move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  INPUT down = move;
-  down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-  INPUT up = move;
-  up.mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
-  Send({move, down, up});
+  MoveTo(point);
+  Send({MouseButton(point, MOUSEEVENTF_LEFTDOWN)});
+  Send({MouseButton(point, MOUSEEVENTF_LEFTUP)});
 }
 
 } // namespace

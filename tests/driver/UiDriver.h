@@ -26,6 +26,8 @@ public:
   bool Running() const;
   // The exit code, or STILL_ACTIVE when it did not end in time.
   DWORD WaitForExit(DWORD timeoutMs = kPatience);
+  // Waits until the program has handled all its input and waits for more.
+  bool WaitForIdle() const;
 
   // Visible top-level windows of the program of that class (and caption, if given).
   std::vector<HWND> Windows(const std::string& className, const char* caption = nullptr) const;
