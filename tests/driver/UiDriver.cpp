@@ -1,6 +1,5 @@
 #include "tests/driver/UiDriver.h"
 
-#include <cstdlib>
 #include <stdexcept>
 
 namespace ui_driver {
@@ -180,20 +179,9 @@ INPUT MouseButton(POINT point, DWORD flags) {
   return input;
 }
 
-// As a hand does: arrive first, then press.
-void MoveTo(POINT point) {
-  Send({MouseButton(point, MOUSEEVENTF_MOVE)});
-  WaitUntil([&] {
-    POINT cursor{};
-    GetCursorPos(&cursor);
-    return std::abs(cursor.x - point.x) <= 1 && std::abs(cursor.y - point.y) <= 1;
-  });
-}
-
 void ClickAtScreen(POINT point) {
-  MoveTo(point);
-  Send({MouseButton(point, MOUSEEVENTF_LEFTDOWN)});
-  Send({MouseButton(point, MOUSEEVENTF_LEFTUP)});
+  Send({MouseButton(point, MOUSEEVENTF_MOVE), MouseButton(point, MOUSEEVENTF_LEFTDOWN),
+        MouseButton(point, MOUSEEVENTF_LEFTUP)});
 }
 
 } // namespace
