@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs some UI tests in a copy of the test prefix, with a Wine server of their
-# own. $1: the UI test program; $2: a name for the copy; $3: the GoogleTest
-# filter; then "KEY VALUE" pairs of DWORD registry settings for the copy.
+# Runs some UI tests in a copy of the test prefix, with a Wine server and an X
+# display of their own, so nothing they leave behind (input state, pointer
+# position) reaches other tests. $1: the UI test program; $2: a name for the
+# copy; $3: the GoogleTest filter; then "KEY VALUE" pairs of DWORD registry
+# settings for the copy.
 set -euo pipefail
 tests=$1
 name=$2
@@ -24,7 +26,10 @@ if [ ! -f "$WINEPREFIX/.vexmora-ready" ]; then
   "$wineserver" -w
   touch "$WINEPREFIX/.vexmora-ready"
 fi
-trap '"$wineserver" -k 2>/dev/null || true' EXIT
+. "$(dirname "$0")/../script/wine-env"
+unset DISPLAY
+xvfb_start
+trap '"$wineserver" -k 2>/dev/null || true; kill "$XVFB_PID" 2>/dev/null || true' EXIT
 "$wineserver" -p
 "$wine" cmd /c exit >/dev/null 2>&1 </dev/null
 "$wine" "$tests" --gtest_filter="$filter"

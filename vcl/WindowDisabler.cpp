@@ -12,12 +12,6 @@ BOOL CALLBACK CollectEnabled(HWND window, LPARAM list) {
 } // namespace
 
 WindowDisabler::WindowDisabler() : activeWindow_(GetActiveWindow()) {
-  // A button that was clicked to get here may still hold the mouse; it would
-  // take the box's clicks and the next one on the window. Take the mouse back.
-  if (const HWND capture = GetCapture()) {
-    SendMessageA(capture, WM_CANCELMODE, 0, 0);
-  }
-  ReleaseCapture();
   EnumThreadWindows(GetCurrentThreadId(), CollectEnabled, reinterpret_cast<LPARAM>(&disabled_));
   for (const HWND window : disabled_) {
     EnableWindow(window, FALSE);

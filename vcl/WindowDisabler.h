@@ -1,7 +1,6 @@
 #pragma once
 // While a box is open every other window of the program is disabled. This
-// cancels any mouse capture, disables the visible, enabled top-level windows of
-// the calling thread and, when
+// disables the visible, enabled top-level windows of the calling thread and, when
 // it goes, enables those that still exist and activates the window that was active.
 
 #include <windows.h>
