@@ -23,7 +23,6 @@ public:
     }
   }
   void SetId(int id) { id_ = id; }
-  int Id() const { return id_; }
   void SetGroupStart(bool start) { groupStart_ = start; }
 
 private:

@@ -25,7 +25,6 @@ public:
   void ReadBuffer(void* buffer, std::int64_t count);        // EReadError on a short read
   void WriteBuffer(const void* buffer, std::int64_t count); // EWriteError on a short write
 
-  std::int64_t Position() { return Seek(0, SeekOrigin::Current); }
   void SetPosition(std::int64_t position) { Seek(position, SeekOrigin::Beginning); }
   // Leaves the position where it was.
   std::int64_t Size();

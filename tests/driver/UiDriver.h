@@ -22,7 +22,6 @@ public:
   Program& operator=(const Program&) = delete;
   ~Program(); // ends the process if it still runs
 
-  DWORD Id() const { return info_.dwProcessId; }
   bool Running() const;
   // The exit code, or STILL_ACTIVE when it did not end in time.
   DWORD WaitForExit(DWORD timeoutMs = kPatience);
