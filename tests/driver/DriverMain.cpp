@@ -1,6 +1,5 @@
 // Command-line access to the driver for scripts:
 //   vexmora_driver wait CLASS            waits for a visible window, prints its rectangle
-//   vexmora_driver wait-file CLASS FILE  the same, writing the rectangle to FILE
 //   vexmora_driver close CLASS           asks that window to close
 //   vexmora_driver click CLASS INDEX     clicks the INDEX-th button (from 0) of that window
 // Exit code 0 on success, 1 when the window did not come.
@@ -25,9 +24,8 @@ HWND Find(const char* className) {
 
 int main(int argc, char** argv) {
   const std::string command = argc > 2 ? argv[1] : "";
-  if (command != "wait" && command != "close" &&
-      !((command == "wait-file" || command == "click") && argc > 3)) {
-    std::fprintf(stderr, "usage: vexmora_driver wait|wait-file|close|click CLASS [FILE|INDEX]\n");
+  if (command != "wait" && command != "close" && !(command == "click" && argc > 3)) {
+    std::fprintf(stderr, "usage: vexmora_driver wait|close|click CLASS [INDEX]\n");
     return 2;
   }
   const HWND window = Find(argv[2]);
@@ -50,14 +48,7 @@ int main(int argc, char** argv) {
   }
   RECT rect{};
   GetWindowRect(window, &rect);
-  FILE* out = command == "wait-file" ? std::fopen(argv[3], "wb") : stdout;
-  if (out == nullptr) {
-    return 1;
-  }
-  std::fprintf(out, "%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left,
-               rect.bottom - rect.top);
-  if (out != stdout) {
-    std::fclose(out);
-  }
+  std::printf("%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left,
+              rect.bottom - rect.top);
   return 0;
 }
