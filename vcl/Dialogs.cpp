@@ -3,6 +3,7 @@
 #include "vcl/Application.h"
 #include "vcl/Controls.h"
 #include "vcl/Guard.h"
+#include "vcl/WindowOwner.h"
 #include "vcl/Handles.h"
 #include "vcl/SysUtils.h"
 #include "vcl/WindowDisabler.h"
@@ -20,11 +21,7 @@ struct MessageFormState {
 };
 
 LRESULT HandleMessageFormMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* state = reinterpret_cast<MessageFormState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  auto* state = WindowOwner<MessageFormState>(window, message, lParam);
   switch (message) {
   case WM_COMMAND:
     // The one button is both default (Enter) and cancel (Esc).
@@ -37,11 +34,8 @@ LRESULT HandleMessageFormMessage(HWND window, UINT message, WPARAM wParam, LPARA
       state->closed = true;
     }
     return 0;
-  case WM_CTLCOLORSTATIC: {
-    const HDC dc = reinterpret_cast<HDC>(wParam);
-    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-  }
+  case WM_CTLCOLORSTATIC:
+    return OpaqueStaticColours(wParam);
   default:
     return DefWindowProcA(window, message, wParam, lParam);
   }

@@ -1,6 +1,7 @@
 #include "vcl/ExtCtrls.h"
 
 #include "vcl/Guard.h"
+#include "vcl/WindowOwner.h"
 
 namespace vcl {
 
@@ -21,11 +22,7 @@ void TImage::CreateHandle(HWND parent, const Scaler& scale, HFONT font) {
 }
 
 LRESULT CALLBACK TImage::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<TImage*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  auto* self = WindowOwner<TImage>(window, message, lParam);
   return Guarded(self, [&]() -> LRESULT {
     if (self != nullptr && message == WM_PAINT) {
       self->handle_ = window;

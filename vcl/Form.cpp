@@ -2,6 +2,7 @@
 
 #include "vcl/Application.h"
 #include "vcl/Guard.h"
+#include "vcl/WindowOwner.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
 
@@ -73,11 +74,7 @@ void TForm::Show(int showCommand) {
 }
 
 LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<TForm*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  auto* self = WindowOwner<TForm>(window, message, lParam);
   if (self == nullptr || !self->handle_.Valid()) {
     return DefWindowProcA(window, message, wParam, lParam);
   }
@@ -94,13 +91,8 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       ClickButton(GetFocus()); // Enter presses the focused button
     }
     return 0;
-  case WM_CTLCOLORSTATIC: {
-    // Labels are opaque: they fill their rectangle with the form's colour.
-    const HDC dc = reinterpret_cast<HDC>(wParam);
-    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-  }
+  case WM_CTLCOLORSTATIC:
+    return OpaqueStaticColours(wParam); // labels fill their rectangle
   case WM_NEXTDLGCTL: {
     // Sent by the dialog keys (Tab, Shift+Tab, the arrows) through IsDialogMessage.
     const HWND target = LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam)
