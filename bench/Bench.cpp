@@ -120,7 +120,7 @@ struct Search {
   HWND found;
 };
 
-BOOL CALLBACK FindVisible(HWND window, LPARAM data) {
+BOOL CALLBACK FindVisible(HWND window, LPARAM data) noexcept {
   auto& search = *reinterpret_cast<Search*>(data);
   DWORD owner = 0;
   GetWindowThreadProcessId(window, &owner);

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 namespace {
-LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
   if (message == WM_DESTROY) {
     PostQuitMessage(0);
     return 0;

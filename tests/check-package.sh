@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# Makes the release zip from the 32-bit build tree ($1) and checks that it holds
-# exactly the stripped program, the default hosts file and the usage note.
+# Makes the release zip from a build tree and checks that it holds exactly the
+# stripped program, the default hosts file and the usage note.
+# $1: the build tree; $2: the zip's name without ".zip"; $3: the toolchain prefix.
 set -euo pipefail
 export LC_ALL=C LANG=C  # binutils and sort speak plain English here
 build=$1
+name=$2
+prefix=$3
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cpack --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
-zip="$out/Vexmora-1.0-win32.zip"
+zip="$out/$name.zip"
 [ -f "$zip" ] || { echo "FAIL: no $zip"; exit 1; }
 listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
 [ "$listed" = "README.txt Vexmora.exe hosts " ] || { echo "FAIL: the zip holds: $listed"; exit 1; }
 unzip -q "$zip" -d "$out/unpacked"
 cmp "$out/unpacked/hosts" "$root/data/hosts" || { echo "FAIL: hosts differs"; exit 1; }
-i686-w64-mingw32-objdump -t "$out/unpacked/Vexmora.exe" | grep -q "no symbols" ||
+"$prefix-objdump" -t "$out/unpacked/Vexmora.exe" | grep -q "no symbols" ||
   { echo "FAIL: Vexmora.exe is not stripped"; exit 1; }
 echo "ok: $listed($(stat -c %s "$out/unpacked/Vexmora.exe") bytes program)"

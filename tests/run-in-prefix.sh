@@ -9,10 +9,11 @@ tests=$1
 name=$2
 filter=$3
 shift 3
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
 base=${WINEPREFIX:?}
 export WINEPREFIX=$base-$name
+. "$(dirname "$0")/../script/wine-env"
+wine=$WINE
+wineserver=$WINESERVER
 if [ ! -f "$WINEPREFIX/.vexmora-ready" ]; then
   rm -rf "$WINEPREFIX"
   cp -a "$base" "$WINEPREFIX"
@@ -26,7 +27,6 @@ if [ ! -f "$WINEPREFIX/.vexmora-ready" ]; then
   "$wineserver" -w
   touch "$WINEPREFIX/.vexmora-ready"
 fi
-. "$(dirname "$0")/../script/wine-env"
 unset DISPLAY
 xvfb_start
 trap '"$wineserver" -k 2>/dev/null || true; kill "$XVFB_PID" 2>/dev/null || true' EXIT

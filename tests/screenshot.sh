@@ -8,7 +8,8 @@ program=$1
 output=$2
 build=$(dirname "$program")
 root=$(cd "$(dirname "$0")/.." && pwd)
-wine=/usr/lib/wine/wine64
+. "$root/script/wine-env"
+wine=$WINE
 driver="$build/tests/vexmora_driver.exe"
 
 folder=$(mktemp -d)

@@ -164,7 +164,8 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
   return ::MessageBoxA(Handle(), text.c_str(), caption.c_str(), flags);
 }
 
-LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wParam,
+                                          LPARAM lParam) noexcept {
   return Guarded(&Application, [&] { return HandleMessage(window, message, wParam, lParam); });
 }
 

@@ -59,7 +59,8 @@ public:
 private:
   void AddForm(std::unique_ptr<TForm> form);
   void ProcessMessage(MSG& message);
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam,
+                                     LPARAM lParam) noexcept;
   static LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   std::string title_;

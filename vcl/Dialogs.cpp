@@ -41,7 +41,7 @@ LRESULT HandleMessageFormMessage(HWND window, UINT message, WPARAM wParam, LPARA
   }
 }
 
-LRESULT CALLBACK MessageFormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK MessageFormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
   return Guarded(window, [&] { return HandleMessageFormMessage(window, message, wParam, lParam); });
 }
 

@@ -21,7 +21,8 @@ void TImage::CreateHandle(HWND parent, const Scaler& scale, HFONT font) {
   CreateChild(kImageClass, "", 0, parent, scale, font);
 }
 
-LRESULT CALLBACK TImage::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK TImage::WindowProc(HWND window, UINT message, WPARAM wParam,
+                                    LPARAM lParam) noexcept {
   auto* self = WindowOwner<TImage>(window, message, lParam);
   return Guarded(self, [&]() -> LRESULT {
     if (self != nullptr && message == WM_PAINT) {

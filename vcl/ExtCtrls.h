@@ -15,7 +15,8 @@ public:
   void CreateHandle(HWND parent, const Scaler& scale, HFONT font) override;
 
 private:
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam,
+                                     LPARAM lParam) noexcept;
   void Paint();
 
   std::unique_ptr<TJPEGImage> picture_;

@@ -73,7 +73,8 @@ void TForm::Show(int showCommand) {
   SetForegroundWindow(handle_.Get());
 }
 
-LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam,
+                                   LPARAM lParam) noexcept {
   auto* self = WindowOwner<TForm>(window, message, lParam);
   if (self == nullptr || !self->handle_.Valid()) {
     return DefWindowProcA(window, message, wParam, lParam);

@@ -1,5 +1,6 @@
 #include "tests/driver/UiDriver.h"
 
+#include <exception>
 #include <stdexcept>
 
 namespace ui_driver {
@@ -59,25 +60,36 @@ struct WindowSearch {
   const std::string* className;
   const char* caption;
   std::vector<HWND> found;
+  std::exception_ptr failure;
 };
 
-BOOL CALLBACK CollectMatching(HWND window, LPARAM data) {
+// Called back from user32, which no exception may cross: a failure ends the
+// search and is raised once EnumWindows has returned.
+BOOL CALLBACK CollectMatching(HWND window, LPARAM data) noexcept {
   auto& search = *reinterpret_cast<WindowSearch*>(data);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner == search.processId && IsWindowVisible(window) &&
-      ClassName(window) == *search.className &&
-      (search.caption == nullptr || Text(window) == search.caption)) {
-    search.found.push_back(window);
+  try {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search.processId && IsWindowVisible(window) &&
+        ClassName(window) == *search.className &&
+        (search.caption == nullptr || Text(window) == search.caption)) {
+      search.found.push_back(window);
+    }
+    return TRUE;
+  } catch (...) {
+    search.failure = std::current_exception();
+    return FALSE;
   }
-  return TRUE;
 }
 
 } // namespace
 
 std::vector<HWND> Program::Windows(const std::string& className, const char* caption) const {
-  WindowSearch search{info_.dwProcessId, &className, caption, {}};
+  WindowSearch search{info_.dwProcessId, &className, caption, {}, nullptr};
   EnumWindows(CollectMatching, reinterpret_cast<LPARAM>(&search));
+  if (search.failure) {
+    std::rethrow_exception(search.failure);
+  }
   return search.found;
 }
 
