@@ -1,6 +1,7 @@
 #include "hosts/Commands.h"
 
 #include "hosts/CopyWholeFile.h"
+#include "hosts/DnsCache.h"
 #include "hosts/HostsPaths.h"
 #include "hosts/SameContent.h"
 #include "vcl/Streams.h"
@@ -17,6 +18,7 @@ void RemoveAds(ShowMessageFunction showMessage) {
     CopyWholeFile(SystemHostsPath, HostsBackupPath);
   }
   CopyWholeFile(ReplacementHostsPath, SystemHostsPath);
+  CurrentDnsCacheFlush()();
   showMessage("修改成功");
 }
 

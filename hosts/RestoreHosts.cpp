@@ -1,6 +1,7 @@
 #include "hosts/Commands.h"
 
 #include "hosts/CopyWholeFile.h"
+#include "hosts/DnsCache.h"
 #include "hosts/HostsPaths.h"
 #include "vcl/SysUtils.h"
 
@@ -12,6 +13,7 @@ void RestoreHosts(ShowMessageFunction showMessage) {
     return;
   }
   CopyWholeFile(HostsBackupPath, SystemHostsPath);
+  CurrentDnsCacheFlush()();
   showMessage("还原成功");
 }
 

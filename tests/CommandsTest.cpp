@@ -2,6 +2,7 @@
 
 #include "hosts/Commands.h"
 
+#include "hosts/DnsCache.h"
 #include "tests/Raised.h"
 #include "tests/SystemHosts.h"
 #include "tests/TestFiles.h"
@@ -17,9 +18,32 @@ using namespace testing_support;
 namespace {
 
 std::vector<std::string> shown;
+// Messages and DNS cache flushes, in the order they came.
+std::vector<std::string> events;
+constexpr char kFlush[] = "(DNS cache flushed)";
+bool flushSucceeds = true;
+
 void RecordMessage(const std::string& text) {
   shown.push_back(text);
+  events.push_back(text);
 }
+
+bool RecordFlush() noexcept {
+  events.push_back(kFlush);
+  return flushSucceeds;
+}
+
+// The commands' DNS cache flush is recorded, not made, for the scope.
+class RecordedDnsFlush {
+public:
+  RecordedDnsFlush() : saved_(hosts::CurrentDnsCacheFlush()) {
+    hosts::CurrentDnsCacheFlush() = RecordFlush;
+  }
+  ~RecordedDnsFlush() { hosts::CurrentDnsCacheFlush() = saved_; }
+
+private:
+  hosts::DnsCacheFlush saved_;
+};
 
 // Bytes a user's own hosts file may hold: CRLF lines, a GBK comment, no final newline.
 const std::string kOriginal = "# \xD3\xC3\xBB\xA7\xD7\xD4\xBC\xBA\xB5\xC4 hosts\r\n"
@@ -31,6 +55,8 @@ class CommandsTest : public ::testing::Test {
 protected:
   CommandsTest() {
     shown.clear();
+    events.clear();
+    flushSucceeds = true;
     WriteBytes(SystemHostsGuard::Hosts(), kOriginal);
   }
 
@@ -40,6 +66,7 @@ protected:
 
   SystemHostsGuard systemHosts;
   ScratchFolder folder;
+  RecordedDnsFlush dnsFlush;
 };
 
 using RemoveAdsTest = CommandsTest;
@@ -239,6 +266,83 @@ TEST_F(RestoreTest, HostsFileHeldOpenIsACreateErrorAndTheBackupIsUntouched) {
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "backup");
   EXPECT_TRUE(shown.empty());
+}
+
+// A changed hosts file works at once only when Windows drops its cached lookups:
+// once after each change, before the box that reports it; never when nothing
+// changed or a command failed.
+struct FlushCase {
+  const char* name;
+  void (*arrange)(const ScratchFolder& folder);
+  void (*command)(hosts::ShowMessageFunction);
+  std::vector<std::string> events;
+};
+
+class DnsFlushAfterCommands : public CommandsTest,
+                              public ::testing::WithParamInterface<FlushCase> {};
+
+TEST_P(DnsFlushAfterCommands, ComesOnceAfterEachChangeAndBeforeItsBox) {
+  GetParam().arrange(folder);
+  const CurrentDirectoryScope in(folder.Path());
+
+  try {
+    GetParam().command(RecordMessage);
+  } catch (const vcl::Exception&) {
+    // the failing cases: the box is the error's, shown by the caller
+  }
+
+  EXPECT_EQ(events, GetParam().events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DnsFlushAfterCommands,
+    ::testing::Values(
+        FlushCase{"RemoveAds",
+                  [](const ScratchFolder& f) { WriteBytes(f.File("hosts"), kReplacement); },
+                  hosts::RemoveAds,
+                  {kFlush, "修改成功"}},
+        FlushCase{"RemoveAdsAgain",
+                  [](const ScratchFolder& f) {
+                    WriteBytes(f.File("hosts"), kReplacement);
+                    WriteBytes(SystemHostsGuard::Hosts(), kReplacement);
+                  },
+                  hosts::RemoveAds,
+                  {kFlush, "修改成功"}},
+        FlushCase{"Restore",
+                  [](const ScratchFolder&) { WriteBytes(SystemHostsGuard::Backup(), kOriginal); },
+                  hosts::RestoreHosts,
+                  {kFlush, "还原成功"}},
+        FlushCase{"RestoreWithoutBackup",
+                  [](const ScratchFolder&) {},
+                  hosts::RestoreHosts,
+                  {"备份文件不存在！"}},
+        FlushCase{"RemoveAdsWithoutReplacement", [](const ScratchFolder&) {}, hosts::RemoveAds, {}},
+        FlushCase{"RemoveAdsWithoutSystemHosts",
+                  [](const ScratchFolder& f) {
+                    WriteBytes(f.File("hosts"), kReplacement);
+                    RemovePath(SystemHostsGuard::Hosts());
+                  },
+                  hosts::RemoveAds,
+                  {}},
+        FlushCase{"RestoreOverAFolder",
+                  [](const ScratchFolder&) {
+                    WriteBytes(SystemHostsGuard::Backup(), kOriginal);
+                    RemovePath(SystemHostsGuard::Hosts());
+                    CreateDirectoryA(SystemHostsGuard::Hosts().c_str(), nullptr);
+                  },
+                  hosts::RestoreHosts,
+                  {}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(RemoveAdsTest, AFailedFlushStillReportsTheChange) {
+  flushSucceeds = false;
+  WriteBytes(folder.File("hosts"), kReplacement);
+  const CurrentDirectoryScope in(folder.Path());
+
+  hosts::RemoveAds(RecordMessage);
+
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kReplacement);
+  EXPECT_EQ(events, (std::vector<std::string>{kFlush, "修改成功"}));
 }
 
 } // namespace

@@ -61,12 +61,18 @@ struct WindowTraits {
   static Value Invalid() { return nullptr; }
   static void Close(Value value) { DestroyWindow(value); }
 };
+struct LibraryTraits {
+  using Value = HMODULE;
+  static Value Invalid() { return nullptr; }
+  static void Close(Value value) { FreeLibrary(value); }
+};
 
 using FileHandle = UniqueResource<FileHandleTraits>;
 using FindHandle = UniqueResource<FindHandleTraits>;
 using LocalBlock = UniqueResource<LocalBlockTraits>;
 using GdiObject = UniqueResource<GdiObjectTraits>;
 using WindowHandle = UniqueResource<WindowTraits>;
+using LibraryHandle = UniqueResource<LibraryTraits>;
 
 // A window's device context, released with the scope.
 class WindowDC {

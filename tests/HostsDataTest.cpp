@@ -1,0 +1,187 @@
+// The default replacement hosts file that ships beside the program: its format,
+// and that it blocks every listed ad server, for IPv4 and IPv6, and nothing the
+// sites need.
+
+#include "tests/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using testing_support::ReadBytes;
+
+namespace {
+
+std::string DataFile(const char* name) {
+  return std::string(VEXMORA_DATA_DIR) + "\\" + name;
+}
+
+// The lines of a text file, without their line ends.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The first field of every line that is neither empty nor a comment.
+std::set<std::string> ListedNames(const char* file) {
+  std::set<std::string> names;
+  for (const std::string& line : Lines(ReadBytes(DataFile(file)))) {
+    if (!line.empty() && line[0] != '#') {
+      names.insert(line.substr(0, line.find_first_of(" |")));
+    }
+  }
+  return names;
+}
+
+bool IsIpv4(const std::string& text) {
+  std::istringstream in(text);
+  int parts = 0;
+  for (std::string part; std::getline(in, part, '.'); ++parts) {
+    if (part.empty() || part.size() > 3 ||
+        !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        std::stoi(part) > 255) {
+      return false;
+    }
+  }
+  return parts == 4 && text.back() != '.';
+}
+
+bool IsIpv6(const std::string& text) {
+  const auto gap = text.find("::");
+  if (gap != std::string::npos && text.find("::", gap + 1) != std::string::npos) {
+    return false;
+  }
+  int groups = 0;
+  std::string group;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == ':') {
+      if (!group.empty()) {
+        ++groups;
+      }
+      group.clear();
+    } else if (std::isxdigit(static_cast<unsigned char>(text[i])) && group.size() < 4) {
+      group += text[i];
+    } else {
+      return false;
+    }
+  }
+  return gap != std::string::npos ? groups < 8 : groups == 8;
+}
+
+// Letters, digits and inner hyphens, labels of 1 to 63 characters, at most 253 in all.
+bool IsHostName(const std::string& name) {
+  if (name.empty() || name.size() > 253) {
+    return false;
+  }
+  std::istringstream in(name);
+  int labels = 0;
+  for (std::string label; std::getline(in, label, '.'); ++labels) {
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-' ||
+        !std::all_of(label.begin(), label.end(), [](char c) {
+          return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+        })) {
+      return false;
+    }
+  }
+  return labels > 0 && name.back() != '.';
+}
+
+class DefaultHostsFile : public ::testing::Test {
+protected:
+  const std::string bytes = ReadBytes(DataFile("hosts"));
+  const std::vector<std::string> lines = Lines(bytes);
+};
+
+TEST_F(DefaultHostsFile, IsAsciiWithCrLfLineEndsOnly) {
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n') {
+      ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << "bare LF at byte " << i;
+    } else if (bytes[i] == '\r') {
+      ASSERT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << "bare CR at byte " << i;
+    }
+  }
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+}
+
+TEST_F(DefaultHostsFile, EveryLineIsACommentEmptyOrAnAddressAndAHostName) {
+  for (const std::string& line : lines) {
+    if (line.empty() || line[0] == '#') {
+      continue;
+    }
+    const auto space = line.find(' ');
+    ASSERT_NE(space, std::string::npos) << line;
+    const std::string address = line.substr(0, space);
+    const std::string name = line.substr(space + 1);
+    EXPECT_TRUE(IsIpv4(address) || IsIpv6(address)) << line;
+    EXPECT_TRUE(IsHostName(name)) << line;
+  }
+}
+
+TEST_F(DefaultHostsFile, KeepsTheLocalhostLines) {
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "127.0.0.1 localhost"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "::1 localhost"), lines.end());
+}
+
+TEST_F(DefaultHostsFile, BlocksEveryListedNameOnceForIpv4AndOnceForIpv6) {
+  std::map<std::string, int> counts;
+  for (const std::string& line : lines) {
+    ++counts[line];
+  }
+  const auto names = ListedNames("ad-hosts.names");
+  ASSERT_GT(names.size(), 50u);
+  for (const std::string& name : names) {
+    EXPECT_EQ(counts["0.0.0.0 " + name], 1) << name;
+    EXPECT_EQ(counts[":: " + name], 1) << name;
+  }
+}
+
+TEST_F(DefaultHostsFile, BlocksNothingTheSitesNeed) {
+  const auto needed = ListedNames("do-not-block.txt");
+  ASSERT_GT(needed.size(), 10u);
+  for (const std::string& line : lines) {
+    if (line.empty() || line[0] == '#') {
+      continue;
+    }
+    EXPECT_EQ(needed.count(line.substr(line.find(' ') + 1)), 0u) << line;
+  }
+}
+
+// The checks above are only as good as their parsers.
+TEST(HostsLineParts, AcceptValidAndRejectInvalidForms) {
+  for (const char* good : {"0.0.0.0", "127.0.0.1", "255.255.255.255"}) {
+    EXPECT_TRUE(IsIpv4(good)) << good;
+  }
+  for (const char* bad : {"0.0.0", "0.0.0.0.", "256.0.0.1", "1..2.3", "a.b.c.d", ""}) {
+    EXPECT_FALSE(IsIpv4(bad)) << bad;
+  }
+  for (const char* good : {"::", "::1", "fe80::1", "2001:db8:0:0:0:0:0:1"}) {
+    EXPECT_TRUE(IsIpv6(good)) << good;
+  }
+  for (const char* bad : {":::", "1::2::3", "12345::", "g::1", "1:2:3:4:5:6:7", ""}) {
+    EXPECT_FALSE(IsIpv6(bad)) << bad;
+  }
+  for (const char* good : {"localhost", "atm.youku.com", "ad.api.3g.youku.com", "a-b.c0"}) {
+    EXPECT_TRUE(IsHostName(good)) << good;
+  }
+  for (const char* bad : {"", "-a.com", "a-.com", "a..com", "a.com.", "a_b.com", "a b.com"}) {
+    EXPECT_FALSE(IsHostName(bad)) << bad;
+  }
+}
+
+} // namespace
