@@ -127,7 +127,7 @@ TEST_F(RemoveAdsTest, SecondRunKeepsTheOriginalInTheBackup) {
   EXPECT_EQ(shown, (std::vector<std::string>{"修改成功", "修改成功"}));
 }
 
-TEST_F(RemoveAdsTest, NewReplacementAfterARunStillKeepsTheOriginal) {
+TEST_F(RemoveAdsTest, ALongerReplacementAfterARunKeepsTheOriginal) {
   WriteBytes(folder.File("hosts"), kReplacement);
   const CurrentDirectoryScope in(folder.Path());
   hosts::RemoveAds(RecordMessage);
@@ -135,9 +135,25 @@ TEST_F(RemoveAdsTest, NewReplacementAfterARunStillKeepsTheOriginal) {
 
   hosts::RemoveAds(RecordMessage);
 
-  // The installed file is not the user's: it is backed up like any other, as asked.
-  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kReplacement);
+  // The installed file is the start of the new one, as a copy cut short would be.
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kReplacement + "0.0.0.0 afp.qiyi.com\r\n");
+}
+
+// The limit that remains, and why users are told to restore before installing a
+// newer replacement: an installed file that is neither the new replacement's
+// start nor the backup's is taken for the user's own.
+TEST_F(RemoveAdsTest, ADifferentReplacementOverAnEarlierOneBacksUpTheEarlierOne) {
+  WriteBytes(folder.File("hosts"), kReplacement);
+  const CurrentDirectoryScope in(folder.Path());
+  hosts::RemoveAds(RecordMessage);
+  const std::string newer = "0.0.0.0 afp.qiyi.com\r\n" + kReplacement;
+  WriteBytes(folder.File("hosts"), newer);
+
+  hosts::RemoveAds(RecordMessage);
+
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kReplacement);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), newer);
 }
 
 TEST_F(RemoveAdsTest, StartedInTheEtcFolderIsACreateErrorAndKeepsEverything) {

@@ -27,6 +27,9 @@ struct Recorder {
   std::function<BOOL(HANDLE, const void*, DWORD, DWORD*, std::size_t callIndex)> write;
   bool allocationFails = false;
   bool skipRealIo = false;
+  bool seekFails = false;
+  bool flushFails = false;
+  std::size_t flushes = 0;
 };
 
 Recorder* recorder = nullptr;
@@ -57,6 +60,23 @@ BOOL WINAPI RecordingWrite(HANDLE file, const void* buffer, DWORD count, DWORD* 
   return WriteFile(file, buffer, count, done, ov);
 }
 
+DWORD WINAPI RecordingSeek(HANDLE file, LONG low, LONG* high, DWORD origin) {
+  if (recorder->seekFails) {
+    SetLastError(ERROR_NEGATIVE_SEEK);
+    return INVALID_SET_FILE_POINTER;
+  }
+  return SetFilePointer(file, low, high, origin);
+}
+
+BOOL WINAPI RecordingFlush(HANDLE file) {
+  ++recorder->flushes;
+  if (recorder->flushFails) {
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+  return FlushFileBuffers(file);
+}
+
 void* RecordingAllocate(std::size_t size) {
   recorder->allocations.push_back(size);
   return recorder->allocationFails ? nullptr : vcl::FileCalls::HeapAllocate(size);
@@ -72,6 +92,8 @@ protected:
     calls.readFile = RecordingRead;
     calls.writeFile = RecordingWrite;
     calls.allocate = RecordingAllocate;
+    calls.setFilePointer = RecordingSeek;
+    calls.flushFileBuffers = RecordingFlush;
     return calls;
   }
 
@@ -354,6 +376,46 @@ TEST_F(CopyWholeFileTest, SourceBeyondFourGiBUsesSixtyFourBitCounts) {
   EXPECT_EQ(record.reads.size(), static_cast<std::size_t>((size + 61439) / 61440));
   EXPECT_EQ(record.reads.back(), static_cast<DWORD>(size % 61440));
   EXPECT_EQ(record.reads, record.writes);
+}
+
+// A failed seek while the source is sized must not pass for a size: as -1 it
+// would ask for a buffer of every byte there is and end as "Out of memory".
+TEST_F(CopyWholeFileTest, FailedSeekWhileSizingIsTheSeeksOwnError) {
+  WriteBytes(Source(), "content");
+  WriteBytes(Destination(), "old content");
+  record.seekFails = true;
+
+  const auto error = Raised<vcl::EOSError>([&] { CopyWholeFile(Source(), Destination()); });
+
+  EXPECT_EQ(error.Message(), "System Error.  Code: " + std::to_string(ERROR_NEGATIVE_SEEK) +
+                                 ".\r\n" + vcl::SysErrorMessage(ERROR_NEGATIVE_SEEK));
+  EXPECT_TRUE(record.allocations.empty());
+  EXPECT_TRUE(record.reads.empty());
+  EXPECT_TRUE(CanOpenExclusively(Source()));
+  EXPECT_TRUE(CanOpenExclusively(Destination()));
+}
+
+TEST_F(CopyWholeFileTest, OnlyTheCopyToDiskFlushesTheDestination) {
+  WriteBytes(Source(), PatternBytes(70000));
+
+  CopyWholeFile(Source(), Destination());
+  EXPECT_EQ(record.flushes, 0u);
+  hosts::CopyWholeFileToDisk(Source(), Destination());
+  EXPECT_EQ(record.flushes, 1u);
+
+  EXPECT_EQ(ReadBytes(Destination()), PatternBytes(70000));
+}
+
+TEST_F(CopyWholeFileTest, FailedFlushIsAWriteErrorAndClosesBothFiles) {
+  WriteBytes(Source(), "content");
+  record.flushFails = true;
+
+  const auto error =
+      Raised<vcl::EWriteError>([&] { hosts::CopyWholeFileToDisk(Source(), Destination()); });
+
+  EXPECT_EQ(error.Message(), "Stream write error");
+  EXPECT_TRUE(CanOpenExclusively(Source()));
+  EXPECT_TRUE(CanOpenExclusively(Destination()));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// The few system calls a stream's data passes through. Normally the real ones;
-// tests swap them to count chunk sizes or to fail in the middle of a copy.
+// The few system calls a file stream's data passes through. Normally the real
+// ones; tests swap them to count chunk sizes or to fail at any step of a copy.
 
 #include <windows.h>
 #include <cstddef>
@@ -8,8 +8,11 @@
 namespace vcl {
 
 struct FileCalls {
+  decltype(&::CreateFileA) createFile = ::CreateFileA;
   decltype(&::ReadFile) readFile = ::ReadFile;
   decltype(&::WriteFile) writeFile = ::WriteFile;
+  decltype(&::SetFilePointer) setFilePointer = ::SetFilePointer;
+  decltype(&::FlushFileBuffers) flushFileBuffers = ::FlushFileBuffers;
   void* (*allocate)(std::size_t size) = HeapAllocate;
   void (*release)(void* block) = HeapRelease;
 

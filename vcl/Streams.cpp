@@ -23,9 +23,16 @@ void TStream::WriteBuffer(const void* buffer, std::int64_t count) {
 }
 
 std::int64_t TStream::Size() {
+  // A failed seek answers -1; passed on as a size it would ask for a buffer of
+  // every byte there is, so it is raised as the seek's own error here.
   const std::int64_t position = Seek(0, SeekOrigin::Current);
+  if (position < 0) {
+    RaiseLastOSError();
+  }
   const std::int64_t size = Seek(0, SeekOrigin::End);
-  Seek(position, SeekOrigin::Beginning);
+  if (size < 0 || Seek(position, SeekOrigin::Beginning) < 0) {
+    RaiseLastOSError();
+  }
   return size;
 }
 
@@ -65,27 +72,35 @@ std::int64_t THandleStream::Write(const void* buffer, std::int64_t count) {
 
 std::int64_t THandleStream::Seek(std::int64_t offset, SeekOrigin origin) {
   LONG high = static_cast<LONG>(offset >> 32);
-  const DWORD low = SetFilePointer(handle_, static_cast<LONG>(offset & 0xFFFFFFFF), &high,
-                                   static_cast<DWORD>(origin));
+  const DWORD low = CurrentFileCalls().setFilePointer(
+      handle_, static_cast<LONG>(offset & 0xFFFFFFFF), &high, static_cast<DWORD>(origin));
   if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
     return -1;
   }
   return (static_cast<std::int64_t>(high) << 32) | low;
 }
 
+void THandleStream::FlushBuffers() {
+  if (!CurrentFileCalls().flushFileBuffers(handle_)) {
+    Raise<EWriteError>(SWriteError);
+  }
+}
+
 namespace {
 
 HANDLE OpenOrCreate(const std::string& fileName, unsigned mode) {
+  const auto createFile = CurrentFileCalls().createFile;
   if (mode == fmCreate) {
-    const HANDLE handle = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = createFile(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       Raise<EFCreateError>(FileErrorText(SFCreateErrorEx, fileName, GetLastError()));
     }
     return handle;
   }
-  const HANDLE handle = CreateFileA(fileName.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = createFile(fileName.c_str(), GENERIC_READ,
+                                   (mode & fmShareDenyWrite) != 0 ? FILE_SHARE_READ : 0, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     Raise<EFOpenError>(FileErrorText(SFOpenErrorEx, fileName, GetLastError()));
   }

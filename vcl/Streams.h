@@ -26,7 +26,7 @@ public:
   void WriteBuffer(const void* buffer, std::int64_t count); // EWriteError on a short write
 
   void SetPosition(std::int64_t position) { Seek(position, SeekOrigin::Beginning); }
-  // Leaves the position where it was.
+  // Leaves the position where it was; a failed seek raises EOSError.
   std::int64_t Size();
 
   // Copies count bytes from source's position (all of source when count is 0).
@@ -42,6 +42,9 @@ public:
   std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
 
   HANDLE Handle() const { return handle_; }
+  // Has the system write what it holds for the file to the disk; EWriteError
+  // when it cannot.
+  void FlushBuffers();
 
 protected:
   HANDLE handle_;
@@ -49,10 +52,12 @@ protected:
 
 inline constexpr unsigned fmOpenRead = 0x0000;
 inline constexpr unsigned fmCreate = 0xFFFF;
+inline constexpr unsigned fmShareDenyWrite = 0x0020;
 
-// Opens (fmOpenRead: existing, read only) or creates (fmCreate: created or cut to
-// length 0, read and write) a file without sharing it. Raises EFOpenError or
-// EFCreateError naming the full path and the system's reason.
+// Opens (fmOpenRead: existing, read only, not shared; with fmShareDenyWrite
+// ORed in, others may still read it) or creates (fmCreate: created or cut to length 0, read and
+// write, not shared) a file. Raises EFOpenError or EFCreateError naming the full
+// path and the system's reason.
 class TFileStream : public THandleStream {
 public:
   TFileStream(const std::string& fileName, unsigned mode);
