@@ -169,16 +169,19 @@ double TimeToWindow(const std::string& exe, const std::string& folder) {
 int Startup(int runs, int count, char** programs) {
   char folder[MAX_PATH];
   GetTempPathA(MAX_PATH, folder);
-  std::vector<double> medians;
   for (int p = 0; p < count; ++p) {
     TimeToWindow(programs[p], folder); // warm-up: load from disk once
   }
-  for (int p = 0; p < count; ++p) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-      times.push_back(TimeToWindow(programs[p], folder));
+  // Taken in turns, so that whatever else the machine does weighs on each alike.
+  std::vector<std::vector<double>> times(count);
+  for (int run = 0; run < runs; ++run) {
+    for (int p = 0; p < count; ++p) {
+      times[p].push_back(TimeToWindow(programs[p], folder));
     }
-    medians.push_back(Median(times));
+  }
+  std::vector<double> medians;
+  for (int p = 0; p < count; ++p) {
+    medians.push_back(Median(times[p]));
     std::printf("start-up until the window is visible, median of %d: %s %.0f ms\n", runs,
                 programs[p], medians.back() * 1000);
   }

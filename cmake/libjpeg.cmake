@@ -10,14 +10,24 @@ endif()
 set(LIBJPEG_PREFIX ${CMAKE_BINARY_DIR}/libjpeg)
 set(LIBJPEG_LIBRARY ${LIBJPEG_PREFIX}/lib/libjpeg.a)
 
+# Built from a copy, trimmed to what the program decodes; the unpacked source
+# stays as Debian ships it.
 ExternalProject_Add(libjpeg_build
-  SOURCE_DIR ${LIBJPEG_SOURCE_DIR}
-  BINARY_DIR ${CMAKE_BINARY_DIR}/libjpeg-build
+  DOWNLOAD_COMMAND ${CMAKE_COMMAND} -E copy_directory ${LIBJPEG_SOURCE_DIR} <SOURCE_DIR>
+  PATCH_COMMAND ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_LIST_DIR}/libjpeg-decoder-only.cmake
+  SOURCE_DIR ${CMAKE_BINARY_DIR}/libjpeg-src
+  BINARY_DIR ${CMAKE_BINARY_DIR}/libjpeg-trimmed-build
   INSTALL_DIR ${LIBJPEG_PREFIX}
   CMAKE_ARGS
     -G ${CMAKE_GENERATOR}
     -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
-    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_BUILD_TYPE=MinSizeRel
+    # Small: C code whose errors leave by longjmp needs no unwind tables; our
+    # picture uses Huffman, not arithmetic, coding; no environment lookup (it
+    # pulls in sscanf); msvcrt's own printf, not MinGW's large C99 one.
+    "-DCMAKE_C_FLAGS=-ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables -DNO_GETENV -D__USE_MINGW_ANSI_STDIO=0"
+    -DWITH_ARITH_DEC=OFF
+    -DWITH_ARITH_ENC=OFF
     -DCMAKE_INSTALL_PREFIX=<INSTALL_DIR>
     -DENABLE_SHARED=OFF
     -DENABLE_STATIC=ON

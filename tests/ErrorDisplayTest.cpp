@@ -100,6 +100,27 @@ TEST_F(ErrorDisplay, CopyErrorDuringRestoreLeavesTheBackupAndShowsNoSuccess) {
   EXPECT_TRUE(program->Running());
 }
 
+TEST_F(ErrorDisplay, BackupHeldOpenElsewhereShowsItsOpenErrorAndChangesNothing) {
+  WriteBytes(SystemHostsGuard::Backup(), "backup\r\n");
+  Start();
+  const vcl::FileHandle held(CreateFileA(SystemHostsGuard::Backup().c_str(), GENERIC_READ, 0,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held.Valid());
+
+  Click(Button(1));
+  const HWND box = WaitForErrorBox();
+  ASSERT_NE(box, nullptr);
+
+  const SystemBox seen = Inspect(box);
+  EXPECT_EQ(seen.text, "Cannot open file \"" + SystemHostsGuard::Backup() + "\". " +
+                           vcl::SysErrorMessage(ERROR_SHARING_VIOLATION) + ".");
+  PressKey(VK_RETURN); // see above: a click here is now and then lost under Wine
+  ASSERT_TRUE(WaitForMainWindowEnabled());
+  EXPECT_TRUE(program->Windows("TMessageForm").empty()) << "no 还原成功";
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), "original\r\n");
+  EXPECT_TRUE(program->Running());
+}
+
 TEST_F(ErrorDisplay, ErrorWhileCreatingTheMainWindowIsReportedAndEndsWithCodeOne) {
   program =
       std::make_unique<Program>(ui_tests::BuiltProgram("VexmoraStartupFailure.exe"), folder.Path());

@@ -214,27 +214,50 @@ TEST_F(MainWindow, TooSmallAWindowShowsScrollBars) {
   ExpectRect(Button(1), 232, 72, 105, 25);
 }
 
+enum class EndBy { CloseButton, AltF4, TaskbarClose };
+
 struct EndCase {
   const char* label;
-  bool altF4;
+  EndBy how;
   friend void PrintTo(const EndCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class ClosingTheMainWindow : public MainWindow, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(ClosingTheMainWindow, EndsTheProgramWithExitCodeZero) {
-  if (GetParam().altF4) {
-    PressAltF4();
-  } else {
+  switch (GetParam().how) {
+  case EndBy::CloseButton:
     ASSERT_TRUE(ClickCloseButton(mainWindow));
+    break;
+  case EndBy::AltF4:
+    PressAltF4();
+    break;
+  case EndBy::TaskbarClose:
+    // What "Close window" on the taskbar entry sends to the window behind it.
+    PostMessageA(ApplicationWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    break;
   }
 
   EXPECT_EQ(program->WaitForExit(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ClosingTheMainWindow,
-                         ::testing::Values(EndCase{"CloseButton", false}, EndCase{"AltF4", true}),
+                         ::testing::Values(EndCase{"CloseButton", EndBy::CloseButton},
+                                           EndCase{"AltF4", EndBy::AltF4},
+                                           EndCase{"TaskbarClose", EndBy::TaskbarClose}),
                          [](const auto& param) { return std::string(param.param.label); });
+
+// A decision, not an accident: a box hands the focus back to the button that had it.
+TEST_F(MainWindow, TheButtonFocusedBeforeABoxHasTheFocusAfterIt) {
+  PressKey(VK_TAB);
+  ASSERT_TRUE(WaitUntil([&] { return FocusOf(mainWindow) == Button(1); }));
+  PressKey(VK_SPACE);
+  ASSERT_NE(WaitForMessageBox(), nullptr);
+  PressKey(VK_RETURN);
+  ASSERT_TRUE(WaitForMainWindowEnabled());
+
+  EXPECT_EQ(FocusOf(mainWindow), Button(1));
+}
 
 // Run by script/test in a second Wine prefix set to 144 dots per inch.
 TEST_F(MainWindow, HighDpiScalesControlsAndFontButNotTheWindow) {

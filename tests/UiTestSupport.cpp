@@ -7,7 +7,11 @@ std::string BuiltProgram(const char* fileName) {
 }
 
 void MainWindowFixture::Start(const char* fileName) {
-  program = std::make_unique<ui_driver::Program>(BuiltProgram(fileName), folder.Path());
+  StartProgram(BuiltProgram(fileName));
+}
+
+void MainWindowFixture::StartProgram(const std::string& exe) {
+  program = std::make_unique<ui_driver::Program>(exe, folder.Path());
   mainWindow = program->WaitForWindow("TForm");
   ASSERT_NE(mainWindow, nullptr) << "the main window did not appear";
   ASSERT_TRUE(ui_driver::WaitUntil([&] { return GetForegroundWindow() == mainWindow; }))

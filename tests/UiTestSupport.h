@@ -24,8 +24,12 @@ inline const std::string kLabelText =
 
 class MainWindowFixture : public ::testing::Test {
 protected:
-  // Starts the program once the test has laid out its files.
+  // Starts the program once the test has laid out its files, and waits for its
+  // main window to be active.
   void Start(const char* fileName = "Vexmora.exe");
+  void StartProgram(const std::string& exe);
+  // The hidden window that carries the program's taskbar entry.
+  HWND ApplicationWindow() const { return GetWindow(mainWindow, GW_OWNER); }
   HWND Button(int index) const; // 0: Button1, 1: Button2
   HWND WaitForMessageBox() const;
   HWND WaitForErrorBox() const;

@@ -10,13 +10,14 @@ prefix=$3
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-cpack --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
 zip="$out/$name.zip"
+"$root/script/make-zip" "$build" "$prefix" "$zip"
 [ -f "$zip" ] || { echo "FAIL: no $zip"; exit 1; }
 listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
 [ "$listed" = "README.txt Vexmora.exe hosts " ] || { echo "FAIL: the zip holds: $listed"; exit 1; }
 unzip -q "$zip" -d "$out/unpacked"
 cmp "$out/unpacked/hosts" "$root/data/hosts" || { echo "FAIL: hosts differs"; exit 1; }
+cmp "$out/unpacked/README.txt" "$root/data/README.txt" || { echo "FAIL: README.txt differs"; exit 1; }
 "$prefix-objdump" -t "$out/unpacked/Vexmora.exe" | grep -q "no symbols" ||
   { echo "FAIL: Vexmora.exe is not stripped"; exit 1; }
 echo "ok: $listed($(stat -c %s "$out/unpacked/Vexmora.exe") bytes program)"

@@ -10,7 +10,6 @@
 #include "vcl/WindowDisabler.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <new>
 
 namespace vcl {
@@ -217,8 +216,10 @@ std::string StartupErrorText(const Exception& error) {
                                  reinterpret_cast<std::uintptr_t>(module));
   const std::string& text = error.Message();
   const char* fullStop = !text.empty() && text.back() != '.' ? "." : "";
-  char address[16];
-  std::snprintf(address, sizeof address, "%08lX", offset & 0xFFFFFFFFul);
+  std::string address(8, '0'); // eight upper-case hex digits
+  for (int digit = 0; digit < 8; ++digit) {
+    address[7 - digit] = "0123456789ABCDEF"[(offset >> (4 * digit)) & 0xF];
+  }
   return std::string("Exception ") + error.ClassName() + " in module " + moduleName + " at " +
          address + ".\r\n" + text + fullStop + "\r\n";
 }

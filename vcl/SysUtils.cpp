@@ -3,7 +3,6 @@
 #include "vcl/Exceptions.h"
 #include "vcl/Handles.h"
 
-#include <cstdio>
 #include <vector>
 
 namespace vcl {
@@ -46,9 +45,19 @@ bool FileExists(const std::string& fileName) {
 std::string FileErrorText(const char* format, const std::string& fileName, DWORD errorCode) {
   const std::string path = ExpandFileName(fileName);
   const std::string description = SysErrorMessage(errorCode);
-  const int length = std::snprintf(nullptr, 0, format, path.c_str(), description.c_str());
-  std::string text(static_cast<size_t>(length), '\0');
-  std::snprintf(text.data(), text.size() + 1, format, path.c_str(), description.c_str());
+  // The format's two "%s" take the path, then the description. Filled by hand:
+  // printf would bring a whole formatting engine into the program for this.
+  std::string text;
+  const std::string* fills[] = {&path, &description};
+  std::size_t filled = 0;
+  for (const char* at = format; *at != '\0'; ++at) {
+    if (at[0] == '%' && at[1] == 's' && filled < 2) {
+      text += *fills[filled++];
+      ++at;
+    } else {
+      text += *at;
+    }
+  }
   return text;
 }
 

@@ -18,9 +18,13 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
   }
 }
 
-Program::Program(const std::string& exe, const std::string& currentDirectory) {
+Program::Program(const std::string& exe, const std::string& currentDirectory, WORD show) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
+  if (show != SW_SHOWDEFAULT) {
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = show;
+  }
   std::string commandLine = "\"" + exe + "\"";
   if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       currentDirectory.c_str(), &startup, &info_)) {

@@ -17,7 +17,9 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = kPatien
 
 class Program {
 public:
-  Program(const std::string& exe, const std::string& currentDirectory);
+  // show: the show state a shortcut would pass in the start-up information;
+  // SW_SHOWDEFAULT passes none.
+  Program(const std::string& exe, const std::string& currentDirectory, WORD show = SW_SHOWDEFAULT);
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
   ~Program(); // ends the process if it still runs
