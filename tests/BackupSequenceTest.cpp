@@ -163,7 +163,12 @@ struct Files {
 };
 
 // Runs one sequence; returns what went wrong, or nothing.
-std::string RunSequence(unsigned seed, const ScratchFolder& folder) {
+struct Tally {
+  int clicks = 0;
+  int failures = 0;
+};
+
+std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally) {
   std::mt19937 random(seed);
   const auto chance = [&](int n) { return static_cast<int>(random() % n); };
   // Several chunks each, so that a copy can be cut short between and inside them.
@@ -185,9 +190,26 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder) {
     const bool removeAds = chance(2) == 0;
     ArmedFault fault;
     if (chance(3) != 0) {
+      // Only where such a call can come: the replacement is never written, only
+      // the backup is flushed, and the comparison reads in small chunks.
       fault.kind = static_cast<Fault>(1 + chance(7));
-      fault.file = fault.kind == Fault::Allocation ? File::Other : static_cast<File>(chance(3));
-      fault.at = chance(fault.kind == Fault::Read ? 24 : 3);
+      switch (fault.kind) {
+      case Fault::Open:
+      case Fault::Read:
+        fault.file = static_cast<File>(chance(3));
+        fault.at = chance(fault.kind == Fault::Read ? 8 : 3);
+        break;
+      case Fault::Create:
+      case Fault::Write:
+      case Fault::PartialWrite:
+        fault.file = chance(2) == 0 ? File::System : File::Backup;
+        fault.at = fault.kind == Fault::Create ? 0 : chance(3);
+        break;
+      default:
+        fault.file = fault.kind == Fault::Flush ? File::Backup : File::Other;
+        fault.at = chance(2);
+        break;
+      }
     }
     log << "step " << step << ": " << (removeAds ? "remove ads" : "restore")
         << (present ? "" : ", no replacement") << ", fault " << kFaultNames[int(fault.kind)] << " "
@@ -211,6 +233,8 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder) {
     }
     const Files after{Content(SystemHostsGuard::Hosts()), Content(SystemHostsGuard::Backup()),
                       Content(replacementPath)};
+    ++tally.clicks;
+    tally.failures += armed.fired ? 1 : 0;
     log << (armed.fired ? " (fired)" : "") << (raised ? ", error box" : "")
         << (shown.empty() ? "" : ", says " + shown.front()) << "; hosts " << Describe(after.system)
         << ", hostsbak " << Describe(after.backup) << "\n";
@@ -264,14 +288,17 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
     first = static_cast<unsigned>(std::strtoul(replay, nullptr, 10));
     count = 1;
   }
-  std::cout << "sequences from seed " << first << ": " << count << "\n";
-  for (unsigned seed = first; seed < first + count; ++seed) {
-    const std::string failure = RunSequence(seed, folder);
+  Tally tally;
+  unsigned ran = 0;
+  for (unsigned seed = first; seed < first + count; ++seed, ++ran) {
+    const std::string failure = RunSequence(seed, folder, tally);
     if (!failure.empty()) {
       ADD_FAILURE() << "seed " << seed << " (replay with VEXMORA_SEED=" << seed << "): " << failure;
       break;
     }
   }
+  std::cout << ran << " sequences from seed " << first << ": " << tally.clicks << " clicks, "
+            << tally.failures << " of them with a failure that struck\n";
   hosts::CurrentDnsCacheFlush() = savedFlush;
 }
 

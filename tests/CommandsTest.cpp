@@ -7,6 +7,7 @@
 #include "tests/SystemHosts.h"
 #include "tests/TestFiles.h"
 #include "vcl/Exceptions.h"
+#include "vcl/Handles.h"
 #include "vcl/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,83 @@ TEST_F(RemoveAdsTest, MissingSystemHostsIsAnOpenErrorAndWritesNoBackup) {
                                  vcl::SysErrorMessage(ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(Exists(SystemHostsGuard::Backup()));
   EXPECT_FALSE(Exists(SystemHostsGuard::Hosts()));
+}
+
+// The user's story of a full disk, through the file-call seam: the install is
+// cut short inside a chunk, space is freed, the user tries again, then restores.
+int writesBeforeFullDisk = -1;
+BOOL WINAPI WriteUntilTheDiskIsFull(HANDLE file, const void* buffer, DWORD count, DWORD* done,
+                                    OVERLAPPED* overlapped) {
+  if (writesBeforeFullDisk-- == 0) {
+    WriteFile(file, buffer, count / 3, done, overlapped);
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+  return WriteFile(file, buffer, count, done, overlapped);
+}
+
+TEST_F(RemoveAdsTest, AnInstallCutShortByAFullDiskLeavesTheOriginalRestorable) {
+  const std::string replacement = PatternBytes(240000, 3);
+  WriteBytes(folder.File("hosts"), replacement);
+  const CurrentDirectoryScope in(folder.Path());
+  {
+    vcl::FileCalls calls;
+    calls.writeFile = WriteUntilTheDiskIsFull;
+    const FileCallsOverride fullDisk(calls);
+    writesBeforeFullDisk = 2; // the backup's one chunk, then one of the replacement's
+    Raised<vcl::EWriteError>(hosts::RemoveAds);
+  }
+  const std::string cutShort = ReadBytes(SystemHostsGuard::Hosts());
+  ASSERT_EQ(cutShort, replacement.substr(0, 61440 + 61440 / 3));
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
+
+  hosts::RemoveAds(RecordMessage);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal) << "the cut-short file backed up";
+  hosts::RestoreHosts(RecordMessage);
+
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
+  EXPECT_EQ(shown, (std::vector<std::string>{"修改成功", "还原成功"}));
+}
+
+// A comparison that cannot be made is never taken for "different": the command
+// reports why and changes nothing.
+BOOL WINAPI FailingRead(HANDLE, void*, DWORD, DWORD* done, OVERLAPPED*) {
+  *done = 0;
+  SetLastError(ERROR_READ_FAULT);
+  return FALSE;
+}
+
+TEST_F(RemoveAdsTest, AnUnreadableFileWhileComparingIsAReadErrorAndChangesNothing) {
+  WriteBytes(folder.File("hosts"), kReplacement);
+  WriteBytes(SystemHostsGuard::Backup(), "older backup");
+  const CurrentDirectoryScope in(folder.Path());
+  vcl::FileCalls calls;
+  calls.readFile = FailingRead;
+  {
+    const FileCallsOverride unreadable(calls);
+    const auto error = Raised<vcl::EReadError>(hosts::RemoveAds);
+    EXPECT_EQ(error.Message(), "Stream read error");
+  }
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "older backup");
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(RemoveAdsTest, ABackupHeldOpenElsewhereIsAnOpenErrorAndChangesNothing) {
+  WriteBytes(folder.File("hosts"), kReplacement);
+  WriteBytes(SystemHostsGuard::Backup(), "older backup");
+  const CurrentDirectoryScope in(folder.Path());
+  {
+    const vcl::FileHandle held(CreateFileA(SystemHostsGuard::Backup().c_str(), GENERIC_READ, 0,
+                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held.Valid());
+    const auto error = Raised<vcl::EFOpenError>(hosts::RemoveAds);
+    EXPECT_EQ(error.Message(), "Cannot open file \"" + SystemHostsGuard::Backup() + "\". " +
+                                   vcl::SysErrorMessage(ERROR_SHARING_VIOLATION));
+  }
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "older backup");
+  EXPECT_TRUE(events.empty());
 }
 
 using RestoreTest = CommandsTest;
