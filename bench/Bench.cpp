@@ -185,8 +185,8 @@ int Startup(int runs, int count, char** programs) {
     std::printf("start-up until the window is visible, median of %d: %s %.0f ms\n", runs,
                 programs[p], medians.back() * 1000);
   }
-  if (count == 2) {
-    std::printf("start-up ratio (first / second): %.2f\n", medians[0] / medians[1]);
+  for (int p = 1; p < count; ++p) {
+    std::printf("start-up ratio (first / %s): %.2f\n", programs[p], medians[0] / medians[p]);
   }
   return 0;
 }

@@ -1,6 +1,10 @@
 // The yardstick for start-up time: a Win32 program that shows one empty window.
+// Built twice: as is, and with WITH_COMMON_CONTROLS, which also loads and
+// initialises common controls 6 as every program with controls and this
+// manifest does (Vexmora among them) before its first window.
 
 #include <windows.h>
+#include <commctrl.h>
 
 namespace {
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
@@ -13,6 +17,15 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+#ifdef WITH_COMMON_CONTROLS
+  using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  const auto init = reinterpret_cast<InitFunction>(reinterpret_cast<void (*)()>(
+      GetProcAddress(LoadLibraryA("comctl32.dll"), "InitCommonControlsEx")));
+  const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+  if (init != nullptr) {
+    init(&controls);
+  }
+#endif
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = WindowProc;
   windowClass.hInstance = instance;

@@ -12,7 +12,7 @@ function hex(text,    i, n, digit) {
 function source(file) {
   if (file ~ /\.a\(/) { sub(/\(.*/, "", file); n = split(file, p, "/"); return p[n] }
   n = split(file, p, "/")
-  return n > 1 ? p[n - 1] "/" : file
+  return p[n]
 }
 function add(section, size, file) {
   if (section ~ /^\.(text|rdata|data|eh_frame|rsrc|bss|tls|CRT)/ && size > 0) {
@@ -20,7 +20,9 @@ function add(section, size, file) {
     total += size
   }
 }
-/^Linker script and memory map/ { mapped = 1; next }
+# The placed sections start with the output section .text (the map's headings
+# are in the linker's language, so they are not looked for).
+/^\.text +0x/ { mapped = 1; next }
 !mapped { next }
 /^ \.[^ ]+ +0x[0-9a-f]+ +0x[0-9a-f]+ / { add($1, hex($3), $4); next }
 /^ \.[^ ]+$/ { pending = $1; next }
