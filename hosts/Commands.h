@@ -8,8 +8,10 @@ namespace hosts {
 
 using ShowMessageFunction = void (*)(const std::string& text);
 
-// Keeps the system hosts file as the backup, then installs the file "hosts" of
-// the current directory in its place.
+// Keeps the system hosts file as the backup (unless it is not the user's own:
+// the replacement, or what a copy cut short left), then installs the file
+// "hosts" of the current directory in its place. Nothing changes when the
+// files cannot be compared.
 void RemoveAds(ShowMessageFunction showMessage);
 
 // Copies the backup back over the system hosts file.
