@@ -219,6 +219,37 @@ TEST_F(RemoveAdsTest, AnInstallCutShortByAFullDiskLeavesTheOriginalRestorable) {
   EXPECT_EQ(shown, (std::vector<std::string>{"修改成功", "还原成功"}));
 }
 
+// A power cut between the two steps must not leave a replaced hosts file beside
+// a backup that never reached the disk.
+std::vector<std::string> fileSteps;
+HANDLE WINAPI RecordingCreate(LPCSTR name, DWORD access, DWORD share,
+                              LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                              HANDLE model) {
+  if (disposition == CREATE_ALWAYS) {
+    fileSteps.push_back(std::string("create ") + name);
+  }
+  return CreateFileA(name, access, share, security, disposition, flags, model);
+}
+BOOL WINAPI RecordingFlush(HANDLE file) {
+  fileSteps.push_back("flush");
+  return FlushFileBuffers(file);
+}
+
+TEST_F(RemoveAdsTest, TheBackupIsOnTheDiskBeforeTheHostsFileIsOpenedForWriting) {
+  WriteBytes(folder.File("hosts"), kReplacement);
+  const CurrentDirectoryScope in(folder.Path());
+  vcl::FileCalls calls;
+  calls.createFile = RecordingCreate;
+  calls.flushFileBuffers = RecordingFlush;
+  fileSteps.clear();
+  {
+    const FileCallsOverride recorded(calls);
+    hosts::RemoveAds(RecordMessage);
+  }
+  EXPECT_EQ(fileSteps, (std::vector<std::string>{"create " + SystemHostsGuard::Backup(), "flush",
+                                                 "create " + SystemHostsGuard::Hosts()}));
+}
+
 // A comparison that cannot be made is never taken for "different": the command
 // reports why and changes nothing.
 BOOL WINAPI FailingRead(HANDLE, void*, DWORD, DWORD* done, OVERLAPPED*) {
