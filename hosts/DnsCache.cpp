@@ -1,6 +1,7 @@
 #include "hosts/DnsCache.h"
 
 #include "vcl/Handles.h"
+#include "vcl/ProcAddress.h"
 
 #include <windows.h>
 #include <cstring>
@@ -22,8 +23,7 @@ bool FlushDnsResolverCache() noexcept {
     return false;
   }
   using FlushFunction = BOOL(WINAPI*)();
-  const auto flush = reinterpret_cast<FlushFunction>(
-      reinterpret_cast<void (*)()>(GetProcAddress(dnsapi.Get(), "DnsFlushResolverCache")));
+  const auto flush = vcl::ProcAddress<FlushFunction>(dnsapi.Get(), "DnsFlushResolverCache");
   return flush != nullptr && flush() != FALSE;
 }
 

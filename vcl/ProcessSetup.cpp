@@ -1,5 +1,7 @@
 #include "vcl/ProcessSetup.h"
 
+#include "vcl/ProcAddress.h"
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -8,9 +10,8 @@ namespace vcl {
 void RestrictDllSearchToSystem32() {
   // Looked up at run time: Windows 7 without its 2011 loader update lacks it.
   using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
-  const auto setDefaultDllDirectories =
-      reinterpret_cast<SetDefaultDllDirectoriesFunction>(reinterpret_cast<void (*)()>(
-          GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories")));
+  const auto setDefaultDllDirectories = ProcAddress<SetDefaultDllDirectoriesFunction>(
+      GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories");
   if (setDefaultDllDirectories != nullptr) {
     setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   }
@@ -24,8 +25,7 @@ void EnableVisualStyles() {
   using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
   const auto init = commonControls == nullptr
                         ? nullptr
-                        : reinterpret_cast<InitFunction>(reinterpret_cast<void (*)()>(
-                              GetProcAddress(commonControls, "InitCommonControlsEx")));
+                        : ProcAddress<InitFunction>(commonControls, "InitCommonControlsEx");
   if (init != nullptr) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     init(&controls);
