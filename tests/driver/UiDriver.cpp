@@ -1,6 +1,5 @@
 #include "tests/driver/UiDriver.h"
 
-#include <cstdio>
 #include <exception>
 #include <stdexcept>
 
@@ -27,20 +26,9 @@ Program::Program(const std::string& exe, const std::string& currentDirectory, WO
     startup.wShowWindow = show;
   }
   std::string commandLine = "\"" + exe + "\"";
-  // Wine answers ERROR_INTERNAL_ERROR when the new process vanished while still
-  // starting, leaving no exit code: never the program's own way to fail, which
-  // always sets one. It happens rarely, so that one answer gets two more tries.
-  for (int attempt = 1;; ++attempt) {
-    if (CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                       currentDirectory.c_str(), &startup, &info_)) {
-      break;
-    }
-    const DWORD error = GetLastError();
-    if (error != ERROR_INTERNAL_ERROR || attempt == 3) {
-      throw std::runtime_error("cannot start " + exe + ": error " + std::to_string(error));
-    }
-    std::fprintf(stderr, "starting %s again: the system answered error %lu\n", exe.c_str(),
-                 static_cast<unsigned long>(error));
+  if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      currentDirectory.c_str(), &startup, &info_)) {
+    throw std::runtime_error("cannot start " + exe + ": error " + std::to_string(GetLastError()));
   }
   WaitForInputIdle(info_.hProcess, kPatience);
 }
