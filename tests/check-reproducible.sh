@@ -16,6 +16,9 @@ cmake --build "$second" --target Vexmora >/dev/null
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 "$root/script/make-zip" "$first" "$prefix" "$out/first.zip"
+# Not a wait for anything: the two zips are made in different seconds, so a
+# packing step that writes the time of day cannot hide by luck.
+sleep 1.1
 "$root/script/make-zip" "$second" "$prefix" "$out/second.zip"
 failures=0
 cmp "$first/Vexmora.exe" "$second/Vexmora.exe" && echo "ok: Vexmora.exe is the same" ||
