@@ -3,6 +3,8 @@
 // initialises common controls 6 as every program with controls and this
 // manifest does (Vexmora among them) before its first window.
 
+#include "vcl/ProcAddress.h"
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -19,8 +21,8 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
 #ifdef WITH_COMMON_CONTROLS
   using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-  const auto init = reinterpret_cast<InitFunction>(reinterpret_cast<void (*)()>(
-      GetProcAddress(LoadLibraryA("comctl32.dll"), "InitCommonControlsEx")));
+  const auto init =
+      vcl::ProcAddress<InitFunction>(LoadLibraryA("comctl32.dll"), "InitCommonControlsEx");
   const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   if (init != nullptr) {
     init(&controls);
