@@ -3,7 +3,13 @@
 namespace ui_tests {
 
 std::string BuiltProgram(const char* fileName) {
-  return std::string(VEXMORA_BUILD_DIR) + "\\" + fileName;
+  // The test programs sit in the tests folder of the build tree they test.
+  char path[MAX_PATH];
+  std::string folder(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
+  for (int up = 0; up < 2; ++up) {
+    folder.erase(folder.find_last_of('\\'));
+  }
+  return folder + "\\" + fileName;
 }
 
 void MainWindowFixture::Start(const char* fileName) {
@@ -16,6 +22,7 @@ void MainWindowFixture::StartProgram(const std::string& exe) {
   ASSERT_NE(mainWindow, nullptr) << "the main window did not appear";
   ASSERT_TRUE(ui_driver::WaitUntil([&] { return GetForegroundWindow() == mainWindow; }))
       << "the main window did not become active";
+  ASSERT_TRUE(program->WaitForIdle()) << "the program did not settle after its start";
 }
 
 HWND MainWindowFixture::Button(int index) const {
@@ -23,12 +30,26 @@ HWND MainWindowFixture::Button(int index) const {
   return index < static_cast<int>(buttons.size()) ? buttons[index] : nullptr;
 }
 
+namespace {
+
+// A box as a person sees it ready: shown, in front, and its program idle.
+HWND WaitForBoxReady(const ui_driver::Program& program, const char* className) {
+  const HWND box = program.WaitForWindow(className);
+  if (box == nullptr || !ui_driver::WaitUntil([&] { return GetForegroundWindow() == box; }) ||
+      !program.WaitForIdle()) {
+    return nullptr;
+  }
+  return box;
+}
+
+} // namespace
+
 HWND MainWindowFixture::WaitForMessageBox() const {
-  return program->WaitForWindow("TMessageForm");
+  return WaitForBoxReady(*program, "TMessageForm");
 }
 
 HWND MainWindowFixture::WaitForErrorBox() const {
-  return program->WaitForWindow("#32770");
+  return WaitForBoxReady(*program, "#32770");
 }
 
 bool MainWindowFixture::WaitForMainWindowEnabled() const {

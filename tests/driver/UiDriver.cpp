@@ -30,7 +30,6 @@ Program::Program(const std::string& exe, const std::string& currentDirectory, WO
                       currentDirectory.c_str(), &startup, &info_)) {
     throw std::runtime_error("cannot start " + exe + ": error " + std::to_string(GetLastError()));
   }
-  WaitForInputIdle(info_.hProcess, kPatience);
 }
 
 Program::~Program() {
@@ -47,7 +46,10 @@ bool Program::Running() const {
 }
 
 bool Program::WaitForIdle() const {
-  return WaitForInputIdle(info_.hProcess, kPatience) == 0;
+  // Every window of the program belongs to its one GUI thread; the hidden
+  // application window is there from start to end.
+  const auto windows = Windows("TApplication", nullptr, false);
+  return !windows.empty() && WaitUntilIdle(windows.front());
 }
 
 DWORD Program::WaitForExit(DWORD timeoutMs) {
@@ -61,6 +63,7 @@ namespace {
 
 struct WindowSearch {
   DWORD processId;
+  bool visibleOnly;
   const std::string* className;
   const char* caption;
   std::vector<HWND> found;
@@ -74,7 +77,7 @@ BOOL CALLBACK CollectMatching(HWND window, LPARAM data) noexcept {
   try {
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner == search.processId && IsWindowVisible(window) &&
+    if (owner == search.processId && (!search.visibleOnly || IsWindowVisible(window)) &&
         ClassName(window) == *search.className &&
         (search.caption == nullptr || Text(window) == search.caption)) {
       search.found.push_back(window);
@@ -88,8 +91,9 @@ BOOL CALLBACK CollectMatching(HWND window, LPARAM data) noexcept {
 
 } // namespace
 
-std::vector<HWND> Program::Windows(const std::string& className, const char* caption) const {
-  WindowSearch search{info_.dwProcessId, &className, caption, {}, nullptr};
+std::vector<HWND> Program::Windows(const std::string& className, const char* caption,
+                                   bool visibleOnly) const {
+  WindowSearch search{info_.dwProcessId, visibleOnly, &className, caption, {}, nullptr};
   EnumWindows(CollectMatching, reinterpret_cast<LPARAM>(&search));
   if (search.failure) {
     std::rethrow_exception(search.failure);
@@ -171,6 +175,20 @@ HWND FocusOf(HWND window) {
   return info.hwndFocus;
 }
 
+bool WaitUntilIdle(HWND window, DWORD timeoutMs) {
+  // A message sent to a window is taken only when its thread next asks for
+  // messages, after the window system's own events that came before it (under
+  // Wine: the X events for its windows). Twice, so that whatever the first pass
+  // set off (activation, focus, a redraw) has been handled too.
+  for (int pass = 0; pass < 2; ++pass) {
+    DWORD_PTR ignored = 0;
+    if (SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &ignored) == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 namespace {
 
 void Send(std::vector<INPUT> inputs) {
@@ -186,18 +204,41 @@ INPUT Key(WORD virtualKey, bool up) {
   return input;
 }
 
-INPUT MouseButton(POINT point, DWORD flags) {
+// A pointer event at an absolute place. Each button event carries the place
+// too: one without it is placed wherever the pointer is when the system takes
+// it, and a pointer position reported in between by another program (under
+// Wine, any process that turns an X pointer event into input) would move it.
+INPUT Mouse(POINT point, DWORD button) {
   INPUT input{};
   input.type = INPUT_MOUSE;
   input.mi.dx = point.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
   input.mi.dy = point.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
-  input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | button;
   return input;
 }
 
-void ClickAtScreen(POINT point) {
-  Send({MouseButton(point, MOUSEEVENTF_MOVE), MouseButton(point, MOUSEEVENTF_LEFTDOWN),
-        MouseButton(point, MOUSEEVENTF_LEFTUP)});
+bool CursorAt(POINT point) {
+  POINT cursor{};
+  return GetCursorPos(&cursor) && cursor.x == point.x && cursor.y == point.y;
+}
+
+// Clicks at a point of the screen over target, as a person would: the pointer
+// is moved there first, and the button goes down only once it is seen there
+// and the program has taken the move, as a person's hand takes its time.
+void ClickAtScreen(HWND target, POINT point) {
+  Send({Mouse(point, 0)});
+  WaitUntil([&] { return CursorAt(point); });
+  WaitUntilIdle(target);
+  Send({Mouse(point, MOUSEEVENTF_LEFTDOWN), Mouse(point, MOUSEEVENTF_LEFTUP)});
+}
+
+// Keys go to the window in the foreground, once its program has handled what
+// came before them.
+void SendKeys(std::vector<INPUT> keys) {
+  if (const HWND foreground = GetForegroundWindow()) {
+    WaitUntilIdle(foreground);
+  }
+  Send(std::move(keys));
 }
 
 } // namespace
@@ -205,7 +246,7 @@ void ClickAtScreen(POINT point) {
 void ClickAt(HWND window, int x, int y) {
   POINT point{x, y};
   ClientToScreen(window, &point);
-  ClickAtScreen(point);
+  ClickAtScreen(window, point);
 }
 
 bool ClickCloseButton(HWND window) {
@@ -218,7 +259,7 @@ bool ClickCloseButton(HWND window) {
       SendMessageTimeoutA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, kPatience,
                           &hit);
       if (hit == HTCLOSE) {
-        ClickAtScreen(POINT{x - 2, y + 2});
+        ClickAtScreen(window, POINT{x - 2, y + 2});
         return true;
       }
     }
@@ -241,11 +282,11 @@ void PressKey(WORD virtualKey, bool shift) {
   if (shift) {
     inputs.push_back(Key(VK_SHIFT, true));
   }
-  Send(inputs);
+  SendKeys(inputs);
 }
 
 void PressAltF4() {
-  Send({Key(VK_MENU, false), Key(VK_F4, false), Key(VK_F4, true), Key(VK_MENU, true)});
+  SendKeys({Key(VK_MENU, false), Key(VK_F4, false), Key(VK_F4, true), Key(VK_MENU, true)});
 }
 
 } // namespace ui_driver

@@ -14,6 +14,9 @@ constexpr DWORD kPatience = 30000; // milliseconds
 
 // Polls condition until it holds or the time is up; true when it held.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = kPatience);
+// Waits until the thread of window has handled everything that reached it
+// before; false when it did not answer in time.
+bool WaitUntilIdle(HWND window, DWORD timeoutMs = kPatience);
 
 class Program {
 public:
@@ -27,11 +30,13 @@ public:
   bool Running() const;
   // The exit code, or STILL_ACTIVE when it did not end in time.
   DWORD WaitForExit(DWORD timeoutMs = kPatience);
-  // Waits until the program has handled all its input and waits for more.
+  // Waits until the program has handled all that reached it and waits for more.
   bool WaitForIdle() const;
 
-  // Visible top-level windows of the program of that class (and caption, if given).
-  std::vector<HWND> Windows(const std::string& className, const char* caption = nullptr) const;
+  // Top-level windows of the program of that class (and caption, if given),
+  // the visible ones unless visibleOnly is false.
+  std::vector<HWND> Windows(const std::string& className, const char* caption = nullptr,
+                            bool visibleOnly = true) const;
   // Waits until exactly one such window is visible; nullptr when none came.
   HWND WaitForWindow(const std::string& className, const char* caption = nullptr,
                      DWORD timeoutMs = kPatience) const;
@@ -51,7 +56,8 @@ std::vector<HWND> Children(HWND parent, const std::string& className);
 HWND FindChildByText(HWND parent, const std::string& text);
 HWND FocusOf(HWND window); // the control with the keyboard focus in window's thread
 
-// Real input through the system queue.
+// Real input through the system queue. Each waits first until the program
+// has handled what came before, as a person's next action waits for the screen.
 void ClickAt(HWND window, int x, int y); // client coordinates of window
 void Click(HWND window);                 // the middle of window
 // Clicks the caption bar's close button; false when the window shows none.
