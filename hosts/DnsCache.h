@@ -3,11 +3,30 @@
 // file works at once only when that cache is dropped. The commands do it after
 // every change they make.
 
+#include "vcl/Handles.h"
+
+#include <windows.h>
+
 namespace hosts {
 
+// The System32 dnsapi.dll, loaded for as long as this object lives, and its
+// (undocumented) cache flush looked up in it. Never raises.
+class DnsApi {
+public:
+  DnsApi() noexcept;
+  bool Available() const noexcept { return flush_ != nullptr; }
+  HMODULE Module() const noexcept { return library_.Get(); }
+  // Calls the flush; only when Available().
+  bool Flush() const noexcept { return flush_() != FALSE; }
+
+private:
+  vcl::LibraryHandle library_;
+  BOOL(WINAPI* flush_)() = nullptr;
+};
+
 // Asks the DNS client to drop its cache. Best effort: true when Windows did so;
-// false when dnsapi.dll or its (undocumented) function is missing or the call
-// failed. Never raises: the files are what matter.
+// false when dnsapi.dll or its function is missing or the call failed. Never
+// raises: the files are what matter.
 bool FlushDnsResolverCache() noexcept;
 
 // What the commands call after a change; tests replace it.

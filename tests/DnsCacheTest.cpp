@@ -1,19 +1,51 @@
 // The real DNS cache flush, as the commands make it after a change.
 
 #include "hosts/DnsCache.h"
+#include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+
 namespace {
 
-TEST(DnsCache, FlushIsFoundInSystem32AndLeavesNothingLoaded) {
-  EXPECT_EQ(GetModuleHandleA("dnsapi.dll"), nullptr) << "loaded before it was needed";
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
 
-  EXPECT_TRUE(hosts::FlushDnsResolverCache());
+std::string ModulePath(HMODULE module) {
+  char path[MAX_PATH];
+  return std::string(path, GetModuleFileNameA(module, path, MAX_PATH));
+}
+
+std::string SystemDirectory() {
+  char path[MAX_PATH];
+  return std::string(path, GetSystemDirectoryA(path, MAX_PATH));
+}
+
+TEST(DnsCache, FlushIsFoundInSystem32AndLoadedOnlyForTheCall) {
+  EXPECT_EQ(GetModuleHandleA("dnsapi.dll"), nullptr) << "loaded before it was needed";
+  {
+    const hosts::DnsApi dnsapi;
+    ASSERT_TRUE(dnsapi.Available());
+    EXPECT_EQ(Lower(ModulePath(dnsapi.Module())), Lower(SystemDirectory() + "\\dnsapi.dll"));
+  }
+  EXPECT_EQ(GetModuleHandleA("dnsapi.dll"), nullptr) << "still loaded after the lookup";
+
+  const bool flushed = hosts::FlushDnsResolverCache();
 
   EXPECT_EQ(GetModuleHandleA("dnsapi.dll"), nullptr) << "still loaded after the flush";
+  // Wine 8's DnsFlushResolverCache is a stub that returns no value: what the
+  // call "answers" there is whatever its last call left in the return register.
+  if (!testing_support::RunningUnderWine()) {
+    EXPECT_TRUE(flushed);
+  }
 }
 
 } // namespace
