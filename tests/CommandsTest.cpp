@@ -84,8 +84,14 @@ TEST_F(RemoveAdsTest, BacksUpTheHostsFileAndInstallsTheReplacement) {
   EXPECT_EQ(shown, std::vector<std::string>{"修改成功"});
 }
 
-TEST_F(RemoveAdsTest, MissingReplacementChangesNothing) {
-  WriteBytes(SystemHostsGuard::Backup(), "older backup");
+// With a backup from before, and without one: nothing is touched either way.
+class MissingReplacement : public RemoveAdsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MissingReplacement, IsAnOpenErrorAndChangesNothing) {
+  const bool olderBackup = GetParam();
+  if (olderBackup) {
+    WriteBytes(SystemHostsGuard::Backup(), "older backup");
+  }
   const CurrentDirectoryScope in(folder.Path());
 
   const auto error = Raised<vcl::EFOpenError>(hosts::RemoveAds);
@@ -93,17 +99,17 @@ TEST_F(RemoveAdsTest, MissingReplacementChangesNothing) {
   EXPECT_EQ(error.Message(), "Cannot open file \"" + folder.Path() + "\\hosts\". " +
                                  vcl::SysErrorMessage(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
-  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "older backup");
+  if (olderBackup) {
+    EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "older backup");
+  } else {
+    EXPECT_FALSE(Exists(SystemHostsGuard::Backup()));
+  }
   EXPECT_TRUE(shown.empty());
 }
 
-TEST_F(RemoveAdsTest, MissingReplacementCreatesNoBackup) {
-  const CurrentDirectoryScope in(folder.Path());
-
-  Raised<vcl::EFOpenError>(hosts::RemoveAds);
-
-  EXPECT_FALSE(Exists(SystemHostsGuard::Backup()));
-}
+INSTANTIATE_TEST_SUITE_P(Backups, MissingReplacement, ::testing::Bool(), [](const auto& param) {
+  return std::string(param.param ? "WithAnOlderBackup" : "WithoutABackup");
+});
 
 TEST_F(RemoveAdsTest, EmptyReplacementEmptiesTheHostsFile) {
   WriteBytes(folder.File("hosts"), "");
@@ -116,46 +122,43 @@ TEST_F(RemoveAdsTest, EmptyReplacementEmptiesTheHostsFile) {
   EXPECT_EQ(shown, std::vector<std::string>{"修改成功"});
 }
 
-TEST_F(RemoveAdsTest, SecondRunKeepsTheOriginalInTheBackup) {
+// A second remove-ads over the first one's result, with the same, a longer or
+// a different replacement.
+struct SecondRunCase {
+  const char* label;
+  std::string replacement;
+  std::string backupAfter;
+  friend void PrintTo(const SecondRunCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class SecondRun : public RemoveAdsTest, public ::testing::WithParamInterface<SecondRunCase> {};
+
+TEST_P(SecondRun, InstallsTheNewReplacementAndKeepsTheExpectedBackup) {
   WriteBytes(folder.File("hosts"), kReplacement);
   const CurrentDirectoryScope in(folder.Path());
+  hosts::RemoveAds(RecordMessage);
+  WriteBytes(folder.File("hosts"), GetParam().replacement);
 
   hosts::RemoveAds(RecordMessage);
-  hosts::RemoveAds(RecordMessage);
 
-  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
-  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kReplacement);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), GetParam().backupAfter);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), GetParam().replacement);
   EXPECT_EQ(shown, (std::vector<std::string>{"修改成功", "修改成功"}));
 }
 
-TEST_F(RemoveAdsTest, ALongerReplacementAfterARunKeepsTheOriginal) {
-  WriteBytes(folder.File("hosts"), kReplacement);
-  const CurrentDirectoryScope in(folder.Path());
-  hosts::RemoveAds(RecordMessage);
-  WriteBytes(folder.File("hosts"), kReplacement + "0.0.0.0 afp.qiyi.com\r\n");
-
-  hosts::RemoveAds(RecordMessage);
-
-  // The installed file is the start of the new one, as a copy cut short would be.
-  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
-  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kReplacement + "0.0.0.0 afp.qiyi.com\r\n");
-}
-
-// The limit that remains, and why users are told to restore before installing a
-// newer replacement: an installed file that is neither the new replacement's
-// start nor the backup's is taken for the user's own.
-TEST_F(RemoveAdsTest, ADifferentReplacementOverAnEarlierOneBacksUpTheEarlierOne) {
-  WriteBytes(folder.File("hosts"), kReplacement);
-  const CurrentDirectoryScope in(folder.Path());
-  hosts::RemoveAds(RecordMessage);
-  const std::string newer = "0.0.0.0 afp.qiyi.com\r\n" + kReplacement;
-  WriteBytes(folder.File("hosts"), newer);
-
-  hosts::RemoveAds(RecordMessage);
-
-  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kReplacement);
-  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), newer);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Replacements, SecondRun,
+    ::testing::Values(
+        SecondRunCase{"SameKeepsTheOriginal", kReplacement, kOriginal},
+        // The installed file is the start of the new one, as a copy cut short would be.
+        SecondRunCase{"LongerKeepsTheOriginal", kReplacement + "0.0.0.0 afp.qiyi.com\r\n",
+                      kOriginal},
+        // The limit that remains, and why users are told to restore before
+        // installing a newer replacement: an installed file that is neither the
+        // new replacement's start nor the backup's is taken for the user's own.
+        SecondRunCase{"DifferentBacksUpTheEarlierOne", "0.0.0.0 afp.qiyi.com\r\n" + kReplacement,
+                      kReplacement}),
+    [](const auto& param) { return std::string(param.param.label); });
 
 TEST_F(RemoveAdsTest, StartedInTheEtcFolderIsACreateErrorAndKeepsEverything) {
   WriteBytes(SystemHostsGuard::Backup(), "the user's original");
@@ -316,12 +319,21 @@ TEST_P(RestoreWithAttributes, ProtectedBackupStillCountsAndIsOnlyRead) {
   WriteBytes(SystemHostsGuard::Backup(), "backed up\r\n");
   SetFileAttributesA(SystemHostsGuard::Backup().c_str(), GetParam());
 
+  const DWORD protection = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  const DWORD before = GetFileAttributesA(SystemHostsGuard::Backup().c_str()) & protection;
+  // Wine keeps hidden and system in an extended attribute of the file, which
+  // an ordinary user cannot write once the file is read-only: there the
+  // backup reads back as read-only alone. Windows keeps all three.
+  EXPECT_EQ(before & FILE_ATTRIBUTE_READONLY, GetParam() & FILE_ATTRIBUTE_READONLY);
+  if (!RunningUnderWine()) {
+    EXPECT_EQ(before, GetParam());
+  }
+
   hosts::RestoreHosts(RecordMessage);
 
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), "backed up\r\n");
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "backed up\r\n");
-  const DWORD protection = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-  EXPECT_EQ(GetFileAttributesA(SystemHostsGuard::Backup().c_str()) & protection, GetParam());
+  EXPECT_EQ(GetFileAttributesA(SystemHostsGuard::Backup().c_str()) & protection, before);
   EXPECT_EQ(shown, std::vector<std::string>{"还原成功"});
 }
 

@@ -161,22 +161,30 @@ TEST_F(CopyWholeFileTest, LongerDestinationEndsAsLongAsTheSource) {
   EXPECT_EQ(ReadBytes(Destination()), "short");
 }
 
-TEST_F(CopyWholeFileTest, MissingSourceLeavesAnExistingDestinationAlone) {
-  WriteBytes(Destination(), "keep me");
+// Over an existing destination, and where there is none.
+class MissingSource : public CopyWholeFileTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MissingSource, IsAnOpenErrorAndLeavesTheDestinationAsItWas) {
+  const bool destinationExists = GetParam();
+  if (destinationExists) {
+    WriteBytes(Destination(), "keep me");
+  }
 
   const auto error = Raised<vcl::EFOpenError>([&] { CopyWholeFile(Source(), Destination()); });
 
   EXPECT_EQ(error.Message(), OpenErrorText(Source(), ERROR_FILE_NOT_FOUND));
   EXPECT_STREQ(error.ClassName(), "EFOpenError");
-  EXPECT_EQ(ReadBytes(Destination()), "keep me");
+  if (destinationExists) {
+    EXPECT_EQ(ReadBytes(Destination()), "keep me");
+  } else {
+    EXPECT_FALSE(Exists(Destination()));
+  }
   EXPECT_TRUE(record.reads.empty());
 }
 
-TEST_F(CopyWholeFileTest, MissingSourceDoesNotCreateTheDestination) {
-  Raised<vcl::EFOpenError>([&] { CopyWholeFile(Source(), Destination()); });
-
-  EXPECT_FALSE(Exists(Destination()));
-}
+INSTANTIATE_TEST_SUITE_P(Destinations, MissingSource, ::testing::Bool(), [](const auto& param) {
+  return std::string(param.param ? "OverAnExistingDestination" : "WithoutADestination");
+});
 
 TEST_F(CopyWholeFileTest, RelativeSourceIsNamedByItsFullPath) {
   const CurrentDirectoryScope inFolder(folder.Path());
@@ -267,28 +275,42 @@ TEST_F(CopyWholeFileTest, DestinationHeldOpenElsewhereIsACreateError) {
   EXPECT_TRUE(CanOpenExclusively(Source()));
 }
 
+struct AttributeCase {
+  const char* label;
+  DWORD attributes;
+  friend void PrintTo(const AttributeCase& c, std::ostream* out) { *out << c.label; }
+};
+
 class ProtectedDestination : public CopyWholeFileTest,
-                             public ::testing::WithParamInterface<DWORD> {};
+                             public ::testing::WithParamInterface<AttributeCase> {};
 
 TEST_P(ProtectedDestination, IsACreateErrorAndStaysUnchanged) {
-  if (RunningUnderWine()) {
-    GTEST_SKIP() << "Wine running as root replaces read-only, hidden and system files that "
-                    "Windows refuses to replace with CREATE_ALWAYS and FILE_ATTRIBUTE_NORMAL";
+  const DWORD attributes = GetParam().attributes;
+  if (attributes != FILE_ATTRIBUTE_READONLY && RunningUnderWine()) {
+    GTEST_SKIP() << "Wine replaces hidden and system files with CREATE_ALWAYS and "
+                    "FILE_ATTRIBUTE_NORMAL, root or not; Windows refuses them";
+  }
+  if (attributes == FILE_ATTRIBUTE_READONLY && ReadOnlyFilesAreReplaced()) {
+    GTEST_SKIP() << kReadOnlySkip;
   }
   WriteBytes(Source(), "new");
   WriteBytes(Destination(), "old");
-  SetFileAttributesA(Destination().c_str(), GetParam());
+  SetFileAttributesA(Destination().c_str(), attributes);
 
   const auto error = Raised<vcl::EFCreateError>([&] { CopyWholeFile(Source(), Destination()); });
 
   EXPECT_EQ(error.Message(), CreateErrorText(Destination(), ERROR_ACCESS_DENIED));
   EXPECT_EQ(ReadBytes(Destination()), "old");
-  EXPECT_EQ(GetFileAttributesA(Destination().c_str()), GetParam());
+  const DWORD protection = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  EXPECT_EQ(GetFileAttributesA(Destination().c_str()) & protection, attributes);
+  SetFileAttributesA(Destination().c_str(), FILE_ATTRIBUTE_NORMAL); // so the folder can go
 }
 
 INSTANTIATE_TEST_SUITE_P(Attributes, ProtectedDestination,
-                         ::testing::Values(FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN,
-                                           FILE_ATTRIBUTE_SYSTEM));
+                         ::testing::Values(AttributeCase{"ReadOnly", FILE_ATTRIBUTE_READONLY},
+                                           AttributeCase{"Hidden", FILE_ATTRIBUTE_HIDDEN},
+                                           AttributeCase{"System", FILE_ATTRIBUTE_SYSTEM}),
+                         [](const auto& param) { return std::string(param.param.label); });
 
 TEST_F(CopyWholeFileTest, FailingReadKeepsTheWholeChunksWrittenBefore) {
   const std::string content = PatternBytes(3 * 61440 + 5);

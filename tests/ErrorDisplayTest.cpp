@@ -121,6 +121,34 @@ TEST_F(ErrorDisplay, BackupHeldOpenElsewhereShowsItsOpenErrorAndChangesNothing) 
   EXPECT_TRUE(program->Running());
 }
 
+// Security software and some guides make the hosts file read-only.
+TEST_F(ErrorDisplay, ReadOnlySystemHostsShowsTheCreateErrorAndKeepsTheBackup) {
+  if (ReadOnlyFilesAreReplaced()) {
+    GTEST_SKIP() << kReadOnlySkip;
+  }
+  const std::string replacement = "0.0.0.0 atm.youku.com\r\n";
+  WriteBytes(folder.File("hosts"), replacement);
+  SetFileAttributesA(SystemHostsGuard::Hosts().c_str(), FILE_ATTRIBUTE_READONLY);
+  Start();
+
+  Click(Button(0));
+  const HWND box = WaitForErrorBox();
+  ASSERT_NE(box, nullptr) << "no error box appeared";
+
+  const SystemBox seen = Inspect(box);
+  EXPECT_EQ(seen.text, "Cannot create file \"" + SystemHostsGuard::Hosts() + "\". " +
+                           vcl::SysErrorMessage(ERROR_ACCESS_DENIED) + ".");
+  EXPECT_TRUE(seen.icon);
+  EXPECT_TRUE(program->Windows("TMessageForm").empty()) << "no success text";
+  PressKey(VK_RETURN); // see above: a click here is now and then lost under Wine
+  ASSERT_TRUE(WaitForMainWindowEnabled());
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), "original\r\n");
+  EXPECT_TRUE(GetFileAttributesA(SystemHostsGuard::Hosts().c_str()) & FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "original\r\n");
+  EXPECT_EQ(ReadBytes(folder.File("hosts")), replacement);
+  EXPECT_TRUE(program->Running());
+}
+
 TEST_F(ErrorDisplay, ErrorWhileCreatingTheMainWindowIsReportedAndEndsWithCodeOne) {
   program =
       std::make_unique<Program>(ui_tests::BuiltProgram("VexmoraStartupFailure.exe"), folder.Path());

@@ -179,25 +179,35 @@ TEST_F(MainWindow, ClicksOnTheMainWindowWhileABoxIsOpenHaveNoEffect) {
   EXPECT_TRUE(program->Windows("TMessageForm").empty());
 }
 
-TEST_F(MainWindow, ControlsStayPutWhenTheWindowIsResized) {
-  const RECT before = ChildRect(Button(1));
+enum class GrowBy { Resizing, Maximising };
 
-  SetWindowPos(mainWindow, nullptr, 0, 0, 600, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-
-  ASSERT_TRUE(WaitUntil([&] { return OuterSize(mainWindow).cx == 600; }));
-  const RECT resized = ChildRect(Button(1));
-  EXPECT_TRUE(EqualRect(&before, &resized));
+const char* Name(GrowBy how) {
+  return how == GrowBy::Resizing ? "Resizing" : "Maximising";
+}
+void PrintTo(GrowBy how, std::ostream* out) {
+  *out << Name(how);
 }
 
-TEST_F(MainWindow, ControlsStayPutWhenTheWindowIsMaximised) {
+class GrowingTheWindow : public MainWindow, public ::testing::WithParamInterface<GrowBy> {};
+
+TEST_P(GrowingTheWindow, LeavesTheControlsWhereTheyWere) {
   const RECT before = ChildRect(Button(1));
 
-  PostMessageA(mainWindow, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  if (GetParam() == GrowBy::Resizing) {
+    SetWindowPos(mainWindow, nullptr, 0, 0, 600, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(WaitUntil([&] { return OuterSize(mainWindow).cx == 600; }));
+  } else {
+    PostMessageA(mainWindow, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    ASSERT_TRUE(WaitUntil([&] { return IsZoomed(mainWindow) && OuterSize(mainWindow).cx > 390; }));
+  }
 
-  ASSERT_TRUE(WaitUntil([&] { return IsZoomed(mainWindow) && OuterSize(mainWindow).cx > 390; }));
-  const RECT maximised = ChildRect(Button(1));
-  EXPECT_TRUE(EqualRect(&before, &maximised));
+  const RECT after = ChildRect(Button(1));
+  EXPECT_TRUE(EqualRect(&before, &after));
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, GrowingTheWindow,
+                         ::testing::Values(GrowBy::Resizing, GrowBy::Maximising),
+                         [](const auto& param) { return std::string(Name(param.param)); });
 
 TEST_F(MainWindow, TooSmallAWindowShowsScrollBars) {
   const auto styleHas = [&](LONG bits) {

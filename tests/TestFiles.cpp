@@ -53,6 +53,18 @@ bool RunningUnderWine() {
   return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
 }
 
+bool ReadOnlyFilesAreReplaced() {
+  const ScratchFolder folder;
+  const std::string probe = folder.File("read-only");
+  WriteBytes(probe, "probe");
+  SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_READONLY);
+  const bool replaced = vcl::FileHandle(CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr))
+                            .Valid();
+  SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return replaced;
+}
+
 std::string PatternBytes(std::size_t length, unsigned seed) {
   std::string bytes(length, '\0');
   unsigned state = seed * 2654435761u + 12345u;

@@ -16,6 +16,14 @@ bool Exists(const std::string& path);
 bool CanOpenExclusively(const std::string& path);
 std::string CurrentDirectory();
 bool RunningUnderWine();
+// Whether CREATE_ALWAYS may replace a read-only file here. Windows refuses with
+// access denied, and so does Wine as an ordinary user; Wine running as root
+// replaces it. Found out by trying it on a scratch file.
+bool ReadOnlyFilesAreReplaced();
+// Why a read-only case is skipped where ReadOnlyFilesAreReplaced().
+inline constexpr char kReadOnlySkip[] =
+    "Wine running as root replaces read-only files; tests/as-ordinary-user.sh runs this "
+    "case as an ordinary user, as Windows behaves";
 // Deterministic content of the given length, different at every 61440-byte step.
 std::string PatternBytes(std::size_t length, unsigned seed = 1);
 
