@@ -30,4 +30,14 @@ ContentMatch CompareContent(const std::string& part, const std::string& whole) {
   return partSize == wholeSize ? ContentMatch::Same : ContentMatch::LeadingPart;
 }
 
+bool BeginsWith(const std::string& fileName, const std::string& bytes) {
+  vcl::TFileStream file(fileName, vcl::fmOpenRead | vcl::fmShareDenyWrite);
+  if (file.Size() < static_cast<std::int64_t>(bytes.size())) {
+    return false;
+  }
+  std::string first(bytes.size(), '\0');
+  file.ReadBuffer(first.data(), static_cast<std::int64_t>(first.size()));
+  return first == bytes;
+}
+
 } // namespace hosts

@@ -17,4 +17,8 @@ enum class ContentMatch {
 // a comparison that cannot be made never passes for "different".
 ContentMatch CompareContent(const std::string& part, const std::string& whole);
 
+// Whether the file's first bytes are these, read as CompareContent reads (and
+// raising as it does).
+bool BeginsWith(const std::string& fileName, const std::string& bytes);
+
 } // namespace hosts

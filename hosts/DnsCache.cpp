@@ -2,6 +2,7 @@
 
 #include "vcl/ProcAddress.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace hosts {
@@ -30,6 +31,23 @@ bool FlushDnsResolverCache() noexcept {
 DnsCacheFlush& CurrentDnsCacheFlush() {
   static DnsCacheFlush flush = FlushDnsResolverCache;
   return flush;
+}
+
+namespace {
+DWORD WINAPI RunFlush(void* flush) noexcept {
+  reinterpret_cast<DnsCacheFlush>(reinterpret_cast<std::uintptr_t>(flush))();
+  return 0;
+}
+} // namespace
+
+void FlushDnsCacheBriefly() noexcept {
+  const DnsCacheFlush flush = CurrentDnsCacheFlush();
+  const vcl::KernelHandle thread(
+      CreateThread(nullptr, 0, RunFlush,
+                   reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(flush)), 0, nullptr));
+  if (thread.Valid()) {
+    WaitForSingleObject(thread.Get(), DnsFlushPatienceMs);
+  }
 }
 
 } // namespace hosts

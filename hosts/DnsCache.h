@@ -33,4 +33,14 @@ bool FlushDnsResolverCache() noexcept;
 using DnsCacheFlush = bool (*)() noexcept;
 DnsCacheFlush& CurrentDnsCacheFlush();
 
+// The longest a command waits for the flush before its box: with a large hosts
+// file the DNS service can be busy for minutes, and a window that hangs
+// meanwhile looks as if nothing happened.
+inline constexpr DWORD DnsFlushPatienceMs = 500;
+
+// Runs CurrentDnsCacheFlush() on a thread of its own and waits for it at most
+// DnsFlushPatienceMs. A flush still busy then finishes by itself, or ends with
+// the program; it holds nothing but dnsapi.dll.
+void FlushDnsCacheBriefly() noexcept;
+
 } // namespace hosts

@@ -13,7 +13,7 @@ void RestoreHosts(ShowMessageFunction showMessage) {
     return;
   }
   CopyWholeFile(HostsBackupPath, SystemHostsPath);
-  CurrentDnsCacheFlush()();
+  FlushDnsCacheBriefly();
   showMessage("还原成功");
 }
 

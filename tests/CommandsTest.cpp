@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
 #include <vector>
 
 using namespace testing_support;
@@ -19,17 +21,23 @@ using namespace testing_support;
 namespace {
 
 std::vector<std::string> shown;
-// Messages and DNS cache flushes, in the order they came.
+// Messages and DNS cache flushes, in the order they came. The flush runs on a
+// thread of its own.
+std::mutex eventsLock;
 std::vector<std::string> events;
 constexpr char kFlush[] = "(DNS cache flushed)";
 bool flushSucceeds = true;
+std::chrono::steady_clock::time_point shownAt;
 
 void RecordMessage(const std::string& text) {
+  shownAt = std::chrono::steady_clock::now();
   shown.push_back(text);
+  const std::lock_guard<std::mutex> lock(eventsLock);
   events.push_back(text);
 }
 
 bool RecordFlush() noexcept {
+  const std::lock_guard<std::mutex> lock(eventsLock);
   events.push_back(kFlush);
   return flushSucceeds;
 }
@@ -160,6 +168,122 @@ INSTANTIATE_TEST_SUITE_P(
                       kReplacement}),
     [](const auto& param) { return std::string(param.param.label); });
 
+// Lists we ship begin with one fixed line: whichever of them the system file
+// holds, it is ours, never the user's, and is never backed up.
+const std::string kMarker =
+    "# Replacement hosts file installed by Vexmora's remove-ads button.\r\n";
+const std::string kOlderList = kMarker + "0.0.0.0 atm.youku.com\r\n";
+const std::string kNewerList = kMarker + "0.0.0.0 cupid.qiyi.com\r\n0.0.0.0 atm.youku.com\r\n";
+
+TEST_F(RemoveAdsTest, ANewerListOverAnOlderOneKeepsTheOriginal) {
+  WriteBytes(folder.File("hosts"), kOlderList);
+  const CurrentDirectoryScope in(folder.Path());
+  hosts::RemoveAds(RecordMessage);
+  WriteBytes(folder.File("hosts"), kNewerList);
+
+  hosts::RemoveAds(RecordMessage);
+  hosts::RestoreHosts(RecordMessage);
+
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
+  EXPECT_EQ(shown, (std::vector<std::string>{"修改成功", "修改成功", "还原成功"}));
+}
+
+TEST_F(RemoveAdsTest, AListOfOursWithoutABackupIsNotBackedUp) {
+  WriteBytes(SystemHostsGuard::Hosts(), kOlderList);
+  WriteBytes(folder.File("hosts"), kNewerList);
+  const CurrentDirectoryScope in(folder.Path());
+
+  hosts::RemoveAds(RecordMessage);
+  hosts::RestoreHosts(RecordMessage);
+
+  EXPECT_FALSE(Exists(SystemHostsGuard::Backup()));
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kNewerList);
+  EXPECT_EQ(shown, (std::vector<std::string>{"修改成功", "备份文件不存在！"}));
+}
+
+// The new backup is written under another name and moved into place: whatever
+// goes wrong on the way, the backup there before stays whole.
+BOOL WINAPI RefusedMove(LPCSTR, LPCSTR, DWORD) {
+  SetLastError(ERROR_SHARING_VIOLATION); // a scanner holding the old backup
+  return FALSE;
+}
+BOOL WINAPI RefusedDelete(LPCSTR) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  return FALSE;
+}
+BOOL WINAPI HalfAChunkThenDiskFull(HANDLE file, const void* buffer, DWORD count, DWORD* done,
+                                   OVERLAPPED*) {
+  WriteFile(file, buffer, count / 2, done, nullptr);
+  *done = 0;
+  SetLastError(ERROR_DISK_FULL);
+  return FALSE;
+}
+
+struct BackupWayCase {
+  const char* label;
+  vcl::FileCalls calls;
+  std::string error;  // the message raised
+  bool newBackupLeft; // a failed clean-up leaves it, never read
+  friend void PrintTo(const BackupWayCase& c, std::ostream* out) { *out << c.label; }
+};
+
+vcl::FileCalls With(void (*change)(vcl::FileCalls&)) {
+  vcl::FileCalls calls;
+  change(calls);
+  return calls;
+}
+
+class BackupOnItsWay : public RemoveAdsTest, public ::testing::WithParamInterface<BackupWayCase> {};
+
+TEST_P(BackupOnItsWay, FailingLeavesTheOlderBackupWholeAndTheHostsFileUntouched) {
+  WriteBytes(SystemHostsGuard::Backup(), "older backup\r\n");
+  WriteBytes(SystemHostsGuard::Hosts(), kOriginal + "\r\n10.0.0.9 edited\r\n");
+  WriteBytes(folder.File("hosts"), kReplacement);
+  const CurrentDirectoryScope in(folder.Path());
+  std::string message;
+  {
+    const FileCallsOverride failing(GetParam().calls);
+    try {
+      hosts::RemoveAds(RecordMessage);
+      ADD_FAILURE() << "nothing was raised";
+    } catch (const vcl::Exception& error) {
+      message = error.Message();
+    }
+  }
+
+  EXPECT_EQ(message, GetParam().error);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "older backup\r\n");
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal + "\r\n10.0.0.9 edited\r\n");
+  EXPECT_EQ(Exists(SystemHostsGuard::Backup() + ".new"), GetParam().newBackupLeft);
+  EXPECT_TRUE(shown.empty());
+  RemovePath(SystemHostsGuard::Backup() + ".new");
+
+  hosts::RestoreHosts(RecordMessage);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), "older backup\r\n");
+}
+
+std::string MoveRefusedText() {
+  return "Cannot create file \"C:\\Windows\\System32\\drivers\\etc\\hostsbak\". " +
+         vcl::SysErrorMessage(ERROR_SHARING_VIOLATION);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, BackupOnItsWay,
+    ::testing::Values(BackupWayCase{"MoveRefused",
+                                    With([](vcl::FileCalls& c) { c.moveFileEx = RefusedMove; }),
+                                    MoveRefusedText(), false},
+                      BackupWayCase{"MoveAndCleanUpRefused", With([](vcl::FileCalls& c) {
+                                      c.moveFileEx = RefusedMove;
+                                      c.deleteFile = RefusedDelete;
+                                    }),
+                                    MoveRefusedText(), true},
+                      BackupWayCase{"DiskFullAndCleanUpRefused", With([](vcl::FileCalls& c) {
+                                      c.writeFile = HalfAChunkThenDiskFull;
+                                      c.deleteFile = RefusedDelete;
+                                    }),
+                                    "Stream write error", true}),
+    [](const auto& param) { return std::string(param.param.label); });
+
 TEST_F(RemoveAdsTest, StartedInTheEtcFolderIsACreateErrorAndKeepsEverything) {
   WriteBytes(SystemHostsGuard::Backup(), "the user's original");
   const CurrentDirectoryScope in(SystemHostsGuard::EtcFolder());
@@ -223,7 +347,9 @@ TEST_F(RemoveAdsTest, AnInstallCutShortByAFullDiskLeavesTheOriginalRestorable) {
 }
 
 // A power cut between the two steps must not leave a replaced hosts file beside
-// a backup that never reached the disk.
+// a backup that never reached the disk, nor one while it is being written leave
+// a backup that is not whole: it is written under another name, flushed, and
+// moved into place in one step that reaches the disk before it returns.
 std::vector<std::string> fileSteps;
 HANDLE WINAPI RecordingCreate(LPCSTR name, DWORD access, DWORD share,
                               LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
@@ -237,6 +363,13 @@ BOOL WINAPI RecordingFlush(HANDLE file) {
   fileSteps.push_back("flush");
   return FlushFileBuffers(file);
 }
+BOOL WINAPI RecordingMove(LPCSTR from, LPCSTR to, DWORD flags) {
+  fileSteps.push_back(std::string("move ") + from + " to " + to +
+                      (flags == (MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                           ? ", replacing, written through"
+                           : ", flags " + std::to_string(flags)));
+  return MoveFileExA(from, to, flags);
+}
 
 TEST_F(RemoveAdsTest, TheBackupIsOnTheDiskBeforeTheHostsFileIsOpenedForWriting) {
   WriteBytes(folder.File("hosts"), kReplacement);
@@ -244,13 +377,19 @@ TEST_F(RemoveAdsTest, TheBackupIsOnTheDiskBeforeTheHostsFileIsOpenedForWriting) 
   vcl::FileCalls calls;
   calls.createFile = RecordingCreate;
   calls.flushFileBuffers = RecordingFlush;
+  calls.moveFileEx = RecordingMove;
   fileSteps.clear();
   {
     const FileCallsOverride recorded(calls);
     hosts::RemoveAds(RecordMessage);
   }
-  EXPECT_EQ(fileSteps, (std::vector<std::string>{"create " + SystemHostsGuard::Backup(), "flush",
-                                                 "create " + SystemHostsGuard::Hosts()}));
+  const std::string newBackup = SystemHostsGuard::Backup() + ".new";
+  EXPECT_EQ(fileSteps,
+            (std::vector<std::string>{"create " + newBackup, "flush",
+                                      "move " + newBackup + " to " + SystemHostsGuard::Backup() +
+                                          ", replacing, written through",
+                                      "create " + SystemHostsGuard::Hosts()}));
+  EXPECT_FALSE(Exists(newBackup));
 }
 
 // A comparison that cannot be made is never taken for "different": the command
@@ -470,6 +609,34 @@ INSTANTIATE_TEST_SUITE_P(
                   hosts::RestoreHosts,
                   {}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The DNS service can be busy for minutes after a change to a large hosts file.
+bool BusyFlush() noexcept {
+  Sleep(10000);
+  return true;
+}
+
+TEST_F(RemoveAdsTest, ABusyDnsServiceDelaysTheBoxByTheBoundAtMost) {
+  WriteBytes(folder.File("hosts"), kReplacement);
+  const CurrentDirectoryScope in(folder.Path());
+  hosts::CurrentDnsCacheFlush() = BusyFlush;
+  std::string hostsWhenShown;
+  static std::string* seen = nullptr;
+  seen = &hostsWhenShown;
+
+  const auto start = std::chrono::steady_clock::now();
+  hosts::RemoveAds([](const std::string& text) {
+    RecordMessage(text);
+    *seen = ReadBytes(SystemHostsGuard::Hosts());
+  });
+
+  const auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(shownAt - start).count();
+  EXPECT_LT(waited, 1000) << "the box came " << waited << " ms after the click";
+  EXPECT_GE(waited, hosts::DnsFlushPatienceMs - 50) << "the flush was not waited for at all";
+  EXPECT_EQ(hostsWhenShown, kReplacement) << "the box came before the change";
+  EXPECT_EQ(shown, std::vector<std::string>{"修改成功"});
+}
 
 TEST_F(RemoveAdsTest, AFailedFlushStillReportsTheChange) {
   flushSucceeds = false;

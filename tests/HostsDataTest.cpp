@@ -2,6 +2,7 @@
 // and that it blocks every listed ad server, for IPv4 and IPv6, and nothing the
 // sites need.
 
+#include "hosts/ReplacementMarker.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,11 @@ TEST_F(DefaultHostsFile, EveryLineIsACommentEmptyOrAnAddressAndAHostName) {
     EXPECT_TRUE(IsIpv4(address) || IsIpv6(address)) << line;
     EXPECT_TRUE(IsHostName(name)) << line;
   }
+}
+
+// What remove-ads knows one of our lists by: it is never taken for the user's own.
+TEST_F(DefaultHostsFile, BeginsWithTheLineThatMarksOurLists) {
+  EXPECT_EQ(bytes.substr(0, sizeof hosts::ReplacementMarker - 1), hosts::ReplacementMarker);
 }
 
 TEST_F(DefaultHostsFile, KeepsTheLocalhostLines) {

@@ -1,6 +1,7 @@
 #pragma once
-// The few system calls a file stream's data passes through. Normally the real
-// ones; tests swap them to count chunk sizes or to fail at any step of a copy.
+// The few system calls a file's data passes through: the streams' and the
+// commands' own. Normally the real ones; tests swap them to count chunk sizes
+// or to fail (or stop, as a power cut would) at any step of a copy.
 
 #include <windows.h>
 #include <cstddef>
@@ -13,6 +14,8 @@ struct FileCalls {
   decltype(&::WriteFile) writeFile = ::WriteFile;
   decltype(&::SetFilePointer) setFilePointer = ::SetFilePointer;
   decltype(&::FlushFileBuffers) flushFileBuffers = ::FlushFileBuffers;
+  decltype(&::MoveFileExA) moveFileEx = ::MoveFileExA;
+  decltype(&::DeleteFileA) deleteFile = ::DeleteFileA;
   void* (*allocate)(std::size_t size) = HeapAllocate;
   void (*release)(void* block) = HeapRelease;
 

@@ -41,6 +41,11 @@ struct FileHandleTraits {
   static Value Invalid() { return INVALID_HANDLE_VALUE; }
   static void Close(Value value) { CloseHandle(value); }
 };
+struct KernelHandleTraits { // threads, events: nullptr when there is none
+  using Value = HANDLE;
+  static Value Invalid() { return nullptr; }
+  static void Close(Value value) { CloseHandle(value); }
+};
 struct FindHandleTraits {
   using Value = HANDLE;
   static Value Invalid() { return INVALID_HANDLE_VALUE; }
@@ -68,6 +73,7 @@ struct LibraryTraits {
 };
 
 using FileHandle = UniqueResource<FileHandleTraits>;
+using KernelHandle = UniqueResource<KernelHandleTraits>;
 using FindHandle = UniqueResource<FindHandleTraits>;
 using LocalBlock = UniqueResource<LocalBlockTraits>;
 using GdiObject = UniqueResource<GdiObjectTraits>;
