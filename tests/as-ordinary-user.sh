@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Runs the read-only cases as an ordinary user. Windows refuses to replace a
 # read-only file, and so does Wine, except when it runs as root. Run as root,
-# this runs them as the user vexmora-tester (created when missing), from a copy
-# of the programs that user can read, with a Wine prefix, a Wine server and an
-# X display of that user's own; run as anyone else, as that user, in a copy of
-# the test prefix. $1: the build tree.
+# this runs them as the user vexmora-tester (created when missing); run as
+# anyone else, as that user. Either way from a copy of the programs that user
+# can read, in a Wine prefix and on an X display of their own. $1: the build tree.
 set -euo pipefail
 build=$1
 source=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,23 +11,6 @@ cases=(
   "tests/vexmora_tests.exe --gtest_filter=*ProtectedDestination*ReadOnly*"
   "tests/vexmora_error_box_tests.exe --gtest_filter=ErrorDisplay.ReadOnly*"
 )
-
-if [ "$(id -u)" -ne 0 ]; then
-  status=0
-  for c in "${cases[@]}"; do
-    read -r program filter <<<"$c"
-    out=$(bash "$source/tests/run-in-prefix.sh" ordinary -- "$build/$program" "$filter") || status=1
-    echo "$out"
-    if grep -q '^\[  SKIPPED \]' <<<"$out"; then status=1; fi # here they must run
-  done
-  exit $status
-fi
-
-user=vexmora-tester
-if ! id "$user" >/dev/null 2>&1; then
-  useradd --create-home --shell /bin/bash "$user"
-fi
-home=$(getent passwd "$user" | cut -d: -f6)
 
 stage=$(mktemp -d /tmp/vexmora-ordinary.XXXXXX)
 trap 'rm -rf "$stage"' EXIT
@@ -38,18 +20,17 @@ cp "$build/Vexmora.exe" "$stage/"
 cp "$build/tests/vexmora_tests.exe" "$build/tests/vexmora_error_box_tests.exe" "$stage/tests/"
 chmod -R a+rX "$stage"
 
-# The user's own shell, with nothing of root's environment but the display-less
-# basics; its Wine server and X server end with it.
-runuser -u "$user" -- env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin \
-  WINEPREFIX="$home/.vexmora-prefix" bash -s "$stage" "${cases[@]}" <<'SHELL'
+# Run by the user in $WINEPREFIX: $1 the copy, then the cases. A case that
+# skips fails here, since here they must run. The Wine server and the X server
+# end with it.
+run_cases='
 set -euo pipefail
-stage=$1
+cd "$1"
 shift
-cd "$stage"
 script/wine32-setup
 . script/wine-env
 xvfb_start
-trap '"$WINESERVER" -k 2>/dev/null || true; kill "$XVFB_PID" 2>/dev/null || true' EXIT
+trap "\"\$WINESERVER\" -k 2>/dev/null || true; kill \"\$XVFB_PID\" 2>/dev/null || true" EXIT
 wine_prepare
 echo "as $(id -un), in $WINEPREFIX"
 status=0
@@ -57,7 +38,21 @@ for c in "$@"; do
   read -r program filter <<<"$c"
   out=$("$WINE" "$program" "$filter") || status=1
   echo "$out"
-  if grep -q '^\[  SKIPPED \]' <<<"$out"; then status=1; fi # here they must run
+  if grep -q "^\[  SKIPPED \]" <<<"$out"; then status=1; fi
 done
 exit $status
-SHELL
+'
+
+if [ "$(id -u)" -ne 0 ]; then
+  WINEPREFIX=${WINEPREFIX:?}-ordinary bash -c "$run_cases" run-cases "$stage" "${cases[@]}"
+  exit
+fi
+
+user=vexmora-tester
+if ! id "$user" >/dev/null 2>&1; then
+  useradd --create-home --shell /bin/bash "$user"
+fi
+home=$(getent passwd "$user" | cut -d: -f6)
+# Nothing of root's environment but the display-less basics.
+runuser -u "$user" -- env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin \
+  WINEPREFIX="$home/.vexmora-prefix" bash -c "$run_cases" run-cases "$stage" "${cases[@]}"
