@@ -7,17 +7,9 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 namespace {
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 std::string ModulePath(HMODULE module) {
   char path[MAX_PATH];
@@ -34,7 +26,9 @@ TEST(DnsCache, FlushIsFoundInSystem32AndLoadedOnlyForTheCall) {
   {
     const hosts::DnsApi dnsapi;
     ASSERT_TRUE(dnsapi.Available());
-    EXPECT_EQ(Lower(ModulePath(dnsapi.Module())), Lower(SystemDirectory() + "\\dnsapi.dll"));
+    const std::string expected = SystemDirectory() + "\\dnsapi.dll";
+    EXPECT_EQ(lstrcmpiA(ModulePath(dnsapi.Module()).c_str(), expected.c_str()), 0)
+        << ModulePath(dnsapi.Module());
   }
   EXPECT_EQ(GetModuleHandleA("dnsapi.dll"), nullptr) << "still loaded after the lookup";
 
