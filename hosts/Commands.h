@@ -8,10 +8,10 @@ namespace hosts {
 
 using ShowMessageFunction = void (*)(const std::string& text);
 
-// Keeps the system hosts file as the backup (unless it is not the user's own:
-// the replacement, or what a copy cut short left), then installs the file
-// "hosts" of the current directory in its place. Nothing changes when the
-// files cannot be compared.
+// Keeps the system hosts file as the backup (unless it begins with our marker
+// line, is exactly the replacement or the backup, or is empty while a backup
+// exists), then installs the file "hosts" of the current directory in its
+// place. Nothing changes when the files cannot be compared.
 void RemoveAds(ShowMessageFunction showMessage);
 
 // Copies the backup back over the system hosts file.

@@ -8,26 +8,25 @@
 
 namespace hosts {
 
-ContentMatch CompareContent(const std::string& part, const std::string& whole) {
-  vcl::TFileStream partFile(part, vcl::fmOpenRead | vcl::fmShareDenyWrite);
-  vcl::TFileStream wholeFile(whole, vcl::fmOpenRead | vcl::fmShareDenyWrite);
-  const std::int64_t partSize = partFile.Size();
-  const std::int64_t wholeSize = wholeFile.Size();
-  if (partSize > wholeSize) {
-    return ContentMatch::Differs;
+bool SameContent(const std::string& oneName, const std::string& otherName) {
+  vcl::TFileStream one(oneName, vcl::fmOpenRead | vcl::fmShareDenyWrite);
+  vcl::TFileStream other(otherName, vcl::fmOpenRead | vcl::fmShareDenyWrite);
+  const std::int64_t size = one.Size();
+  if (size != other.Size()) {
+    return false;
   }
-  char partBytes[8192];
-  char wholeBytes[8192];
-  for (std::int64_t left = partSize; left > 0;) {
-    const std::int64_t chunk = std::min<std::int64_t>(left, sizeof partBytes);
-    partFile.ReadBuffer(partBytes, chunk);
-    wholeFile.ReadBuffer(wholeBytes, chunk);
-    if (std::memcmp(partBytes, wholeBytes, static_cast<std::size_t>(chunk)) != 0) {
-      return ContentMatch::Differs;
+  char oneBytes[8192];
+  char otherBytes[8192];
+  for (std::int64_t left = size; left > 0;) {
+    const std::int64_t chunk = std::min<std::int64_t>(left, sizeof oneBytes);
+    one.ReadBuffer(oneBytes, chunk);
+    other.ReadBuffer(otherBytes, chunk);
+    if (std::memcmp(oneBytes, otherBytes, static_cast<std::size_t>(chunk)) != 0) {
+      return false;
     }
     left -= chunk;
   }
-  return partSize == wholeSize ? ContentMatch::Same : ContentMatch::LeadingPart;
+  return true;
 }
 
 bool BeginsWith(const std::string& fileName, const std::string& bytes) {
@@ -38,6 +37,11 @@ bool BeginsWith(const std::string& fileName, const std::string& bytes) {
   std::string first(bytes.size(), '\0');
   file.ReadBuffer(first.data(), static_cast<std::int64_t>(first.size()));
   return first == bytes;
+}
+
+bool IsEmpty(const std::string& fileName) {
+  vcl::TFileStream file(fileName, vcl::fmOpenRead | vcl::fmShareDenyWrite);
+  return file.Size() == 0;
 }
 
 } // namespace hosts

@@ -6,8 +6,6 @@ namespace hosts {
 
 inline constexpr char SystemHostsPath[] = "C:\\Windows\\System32\\drivers\\etc\\hosts";
 inline constexpr char HostsBackupPath[] = "C:\\Windows\\System32\\drivers\\etc\\hostsbak";
-// A new backup is written whole here first, then moved over the backup.
-inline constexpr char NewHostsBackupPath[] = "C:\\Windows\\System32\\drivers\\etc\\hostsbak.new";
 // Relative: resolved against the current directory the program was started in.
 inline constexpr char ReplacementHostsPath[] = "hosts";
 

@@ -1,8 +1,8 @@
 #include "hosts/Commands.h"
 
-#include "hosts/CopyWholeFile.h"
 #include "hosts/DnsCache.h"
 #include "hosts/HostsPaths.h"
+#include "hosts/ReplaceWholeFile.h"
 #include "vcl/SysUtils.h"
 
 namespace hosts {
@@ -12,7 +12,7 @@ void RestoreHosts(ShowMessageFunction showMessage) {
     showMessage("备份文件不存在！");
     return;
   }
-  CopyWholeFile(HostsBackupPath, SystemHostsPath);
+  ReplaceWholeFile(HostsBackupPath, SystemHostsPath);
   FlushDnsCacheBriefly();
   showMessage("还原成功");
 }

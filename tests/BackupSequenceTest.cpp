@@ -1,9 +1,10 @@
 // Random sequences of remove-ads and restore clicks on the real fixed paths,
 // with at most one failure (or a power cut) armed before each click, and what
 // happens to real users between clicks: a newer list of ours in place of the
-// replacement, the user editing the system hosts file. Whatever happens, the
-// user's newest own hosts file is never lost and no success is claimed that is
-// not so.
+// replacement, the user editing the system hosts file, or making a replacement
+// of their own from it. Whatever happens, the user's newest own hosts file is
+// never lost, a failed click leaves the hosts file as it was, and no success is
+// claimed that is not so.
 //
 // Each sequence is drawn from its seed. A failure names the seed and the step;
 // VEXMORA_SEED=<seed> replays that one sequence alone.
@@ -12,6 +13,7 @@
 
 #include "hosts/DnsCache.h"
 #include "hosts/HostsPaths.h"
+#include "hosts/ReplaceWholeFile.h"
 #include "tests/SystemHosts.h"
 #include "tests/TestFiles.h"
 #include "vcl/Exceptions.h"
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -32,11 +35,18 @@ using namespace testing_support;
 
 namespace {
 
-enum class File { System, Backup, Replacement, NewBackup, Other };
-const char* const kFileNames[] = {"hosts", "hostsbak", "replacement", "hostsbak.new", "other"};
+// A file written on the way to hosts or hostsbak (the new content beside it,
+// the old one set aside) counts as that file.
+enum class File { System, Backup, Replacement, Other };
+const char* const kFileNames[] = {"hosts", "hostsbak", "replacement", "other"};
 
+// Create: the destination refused for writing, or its new content refused.
+// Swap: the new content refused its place; SwapHalfDone: the old file went
+// aside and the new one could not follow (ReplaceFileA's error 1177).
 // PowerCut: the machine stops at that call (half of a write reaches the disk,
-// nothing after it does), and the next step starts from what is on the disk.
+// nothing after it does; or, now and then, what was written since the file's
+// last flush never reached the disk: its length is kept and it reads as
+// zeros), and the next step starts from what is on the disk.
 enum class Fault {
   None,
   Open,
@@ -46,13 +56,14 @@ enum class Fault {
   PartialWrite,
   Flush,
   Allocation,
-  Move,
+  Swap,
+  SwapHalfDone,
   Delete,
   PowerCut
 };
-const char* const kFaultNames[] = {"none",  "open",          "create",   "read",
-                                   "write", "partial write", "flush",    "allocation",
-                                   "move",  "delete",        "power cut"};
+const char* const kFaultNames[] = {"none",          "open",   "create",         "read",
+                                   "write",         "partial write", "flush",   "allocation",
+                                   "swap",          "swap half done", "delete", "power cut"};
 
 struct PowerCut {}; // leaves the command as the machine stops
 
@@ -61,6 +72,7 @@ struct ArmedFault {
   File file = File::System;
   int at = 0;               // which call of that kind on that file fails, from 0
   bool deletesFail = false; // and every clean-up after it fails too
+  bool unflushedLost = false; // a power cut loses what was not flushed
 };
 
 // The one armed failure, and what the calls have done so far in this click.
@@ -68,6 +80,8 @@ struct Injector {
   ArmedFault fault;
   std::string replacementPath; // full path of the replacement in its folder
   std::map<HANDLE, File> handles;
+  std::map<HANDLE, std::string> paths;
+  std::vector<std::string> unflushed; // written since their last flush
   std::map<std::pair<Fault, File>, int> calls;
   int changes = 0; // calls that change the disk, counted for the power cut
   bool fired = false;
@@ -75,24 +89,21 @@ struct Injector {
 
   File Which(const char* name) const {
     const std::string path = vcl::ExpandFileName(name);
-    if (lstrcmpiA(path.c_str(), hosts::SystemHostsPath) == 0) {
-      return File::System;
-    }
-    if (lstrcmpiA(path.c_str(), hosts::HostsBackupPath) == 0) {
-      return File::Backup;
-    }
-    if (lstrcmpiA(path.c_str(), hosts::NewHostsBackupPath) == 0) {
-      return File::NewBackup;
+    for (const File file : {File::System, File::Backup}) {
+      const std::string destination =
+          file == File::System ? hosts::SystemHostsPath : hosts::HostsBackupPath;
+      for (const std::string& own :
+           {destination, hosts::StagedName(destination), hosts::SetAsideName(destination)}) {
+        if (lstrcmpiA(path.c_str(), own.c_str()) == 0) {
+          return file;
+        }
+      }
     }
     return lstrcmpiA(path.c_str(), replacementPath.c_str()) == 0 ? File::Replacement : File::Other;
   }
 
-  // True when this call is the armed one. A fault armed on the new backup
-  // strikes whichever file the backup is being written to.
+  // True when this call is the armed one.
   bool Strikes(Fault kind, File file) {
-    if (file == File::Backup && kind != Fault::Open && kind != Fault::Read && kind != Fault::Move) {
-      file = File::NewBackup;
-    }
     const int index = calls[{kind, file}]++;
     if (fired || fault.kind != kind || fault.file != file || fault.at != index) {
       return false;
@@ -130,13 +141,17 @@ HANDLE WINAPI InjectedCreateFile(LPCSTR name, DWORD access, DWORD share,
   if (disposition == CREATE_ALWAYS && injector->PowerIsCut()) {
     throw PowerCut{};
   }
-  if (injector->Strikes(disposition == CREATE_ALWAYS ? Fault::Create : Fault::Open, file)) {
+  // Opening for writing asks what creating would: security software or a
+  // read-only file refuses both.
+  const bool writes = disposition == CREATE_ALWAYS || (access & GENERIC_WRITE) != 0;
+  if (injector->Strikes(writes ? Fault::Create : Fault::Open, file)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
   const HANDLE handle = CreateFileA(name, access, share, security, disposition, flags, model);
   if (handle != INVALID_HANDLE_VALUE) {
     injector->handles[handle] = file;
+    injector->paths[handle] = name;
   }
   return handle;
 }
@@ -160,6 +175,7 @@ BOOL WINAPI InjectedWrite(HANDLE handle, const void* buffer, DWORD count, DWORD*
     throw PowerCut{};
   }
   const File file = injector->FileOf(handle);
+  injector->unflushed.push_back(injector->paths[handle]);
   const bool fails = injector->Strikes(Fault::Write, file);
   const bool partial = !fails && injector->Strikes(Fault::PartialWrite, file);
   if (fails || partial) {
@@ -181,15 +197,38 @@ BOOL WINAPI InjectedFlush(HANDLE handle) {
     SetLastError(ERROR_DISK_FULL);
     return FALSE;
   }
+  const std::string path = injector->paths[handle];
+  auto& unflushed = injector->unflushed;
+  unflushed.erase(std::remove(unflushed.begin(), unflushed.end(), path), unflushed.end());
   return FlushFileBuffers(handle);
+}
+
+// The new content taking its place: refused as security software or a held
+// file refuses it, or left half done.
+BOOL WINAPI InjectedReplace(LPCSTR replaced, LPCSTR replacement, LPCSTR setAside, DWORD flags,
+                            void*, void*) {
+  if (injector->PowerIsCut()) {
+    throw PowerCut{};
+  }
+  const File file = injector->Which(replaced);
+  if (injector->Strikes(Fault::Swap, file)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (injector->Strikes(Fault::SwapHalfDone, file)) {
+    MoveFileExA(replaced, setAside, 0);
+    SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+    return FALSE;
+  }
+  return ReplaceFileA(replaced, replacement, setAside, flags, nullptr, nullptr);
 }
 
 BOOL WINAPI InjectedMove(LPCSTR from, LPCSTR to, DWORD flags) {
   if (injector->PowerIsCut()) {
     throw PowerCut{};
   }
-  if (injector->Strikes(Fault::Move, injector->Which(to))) {
-    SetLastError(ERROR_SHARING_VIOLATION); // a scanner holding the old backup
+  if (injector->Strikes(Fault::Swap, injector->Which(to))) {
+    SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
   return MoveFileExA(from, to, flags);
@@ -224,6 +263,7 @@ vcl::FileCalls InjectedCalls() {
   calls.flushFileBuffers = InjectedFlush;
   calls.allocate = InjectedAllocate;
   calls.moveFileEx = InjectedMove;
+  calls.replaceFile = InjectedReplace;
   calls.deleteFile = InjectedDelete;
   return calls;
 }
@@ -251,9 +291,13 @@ struct Files {
 struct Tally {
   int steps = 0;
   int clicks = 0;
+  int unfaultedClicks = 0;
   int failures = 0;
   int powerCuts = 0;
+  int unflushedLost = 0;
   int edits = 0;
+  int linesRemovedAfterRestore = 0;
+  int ownReplacements = 0;
   int newerLists = 0;
   int earlierHandMadeBackedUp = 0;
 };
@@ -277,8 +321,8 @@ std::string OurList(unsigned version, std::size_t lines) {
   return list;
 }
 
-bool IsLeadingPart(const std::string& part, const std::optional<std::string>& whole) {
-  return whole && part.size() <= whole->size() && whole->compare(0, part.size(), part) == 0;
+bool IsOurs(const std::optional<std::string>& content) {
+  return content && content->compare(0, kMarker.size(), kMarker) == 0;
 }
 
 std::string RemoveLastLine(const std::string& text) {
@@ -290,10 +334,60 @@ std::string RemoveLastLine(const std::string& text) {
   return previous == std::string::npos ? std::string() : text.substr(0, previous + 1);
 }
 
+// What a power cut leaves of a file whose writes never reached the disk.
+void LoseUnflushedData(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    if (Exists(path)) {
+      WriteBytes(path, std::string(ReadBytes(path).size(), '\0'));
+    }
+  }
+}
+
+ArmedFault DrawFault(const std::function<int(int)>& chance) {
+  ArmedFault fault;
+  // Only where such a call can come: reads and opens of the three files,
+  // writes of the two the commands write, the swap into place.
+  fault.kind = static_cast<Fault>(1 + chance(11));
+  switch (fault.kind) {
+  case Fault::Open:
+  case Fault::Read:
+    fault.file = static_cast<File>(chance(3));
+    fault.at = chance(fault.kind == Fault::Read ? 8 : 3);
+    break;
+  case Fault::Create: // the destination's check, then its new content
+  case Fault::Write:
+  case Fault::PartialWrite:
+    fault.file = chance(2) == 0 ? File::System : File::Backup;
+    fault.at = chance(fault.kind == Fault::Create ? 2 : 3);
+    break;
+  case Fault::Flush:
+  case Fault::Swap:
+  case Fault::SwapHalfDone:
+    fault.file = chance(2) == 0 ? File::System : File::Backup;
+    break;
+  case Fault::Delete:
+    // A clean-up comes only after a failure: new content cut short.
+    fault.kind = Fault::PartialWrite;
+    fault.file = chance(2) == 0 ? File::System : File::Backup;
+    fault.at = chance(3);
+    fault.deletesFail = true;
+    break;
+  case Fault::PowerCut:
+    fault.at = chance(10); // any call that changes the disk, in order
+    fault.unflushedLost = chance(2) == 0;
+    break;
+  default:
+    fault.file = File::Other;
+    fault.at = chance(2);
+    break;
+  }
+  return fault;
+}
+
 // Runs one sequence; returns what went wrong, or nothing.
 std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally) {
   std::mt19937 random(seed);
-  const auto chance = [&](int n) { return static_cast<int>(random() % n); };
+  const std::function<int(int)> chance = [&](int n) { return static_cast<int>(random() % n); };
   // Whose files: random bytes of several chunks; the stock Windows file and a
   // hand-made replacement built on top of it; or a user's file and our list.
   const int kind = chance(3);
@@ -310,15 +404,19 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     replacement = OurList(1, 3000 + chance(3000));
   }
   unsigned version = 1;
+  for (const std::string& destination : {SystemHostsGuard::Hosts(), SystemHostsGuard::Backup()}) {
+    RemovePath(hosts::StagedName(destination));
+    RemovePath(hosts::SetAsideName(destination));
+  }
   RemovePath(SystemHostsGuard::Backup());
-  RemovePath(hosts::NewHostsBackupPath);
   WriteBytes(SystemHostsGuard::Hosts(), original);
   const std::string replacementPath = folder.File("hosts");
   // The user's newest own hosts file: the original, then each edit the user
-  // makes (but for the accepted cases below), then what a restore gives back.
+  // makes to a file of their own, then what a restore gives back.
   std::string own = original;
   // Replacements without our first line that have been installed.
   std::vector<std::string> handMadeInstalled;
+  bool restoredLast = false;
 
   std::ostringstream log;
   log << (kind == 0   ? "random files"
@@ -335,25 +433,34 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
       ++tally.newerLists;
       log << "step " << step << ": a newer list of ours, version " << version << "\n";
     }
-    if (chance(5) == 0 && Exists(SystemHostsGuard::Hosts())) {
+    if (chance(4) == 0 && Exists(SystemHostsGuard::Hosts())) {
       const std::string current = ReadBytes(SystemHostsGuard::Hosts());
-      const bool adds = chance(2) == 0;
-      const std::string edited = adds ? current + "10.0.0." + std::to_string(step) + " edited\r\n"
-                                      : RemoveLastLine(current);
+      const int how = chance(3);
+      const std::string added = current + "10.0.0." + std::to_string(step) + " edited\r\n";
+      const std::string edited = how == 1 ? RemoveLastLine(current) : added;
       WriteBytes(SystemHostsGuard::Hosts(), edited);
       ++tally.edits;
-      const std::optional<std::string> backup = Content(SystemHostsGuard::Backup());
-      // Accepted: an edit of one of our lists keeps it ours; and, with a backup
-      // there, an edit that leaves a leading part of the backup or of the
-      // replacement looks exactly like a copy cut short, so the backup is kept.
-      const bool ours = edited.compare(0, kMarker.size(), kMarker) == 0;
-      const bool looksCutShort =
-          backup && (IsLeadingPart(edited, backup) || IsLeadingPart(edited, replacement));
-      if (!ours && !looksCutShort && edited != replacement) {
+      // The rule: a file of ours stays ours whatever the edit, and an empty
+      // file beside a backup holds nothing of the user's. Anything else the
+      // user makes is their own.
+      const bool backup = Exists(SystemHostsGuard::Backup());
+      if (!IsOurs(edited) && !(edited.empty() && backup)) {
         own = edited;
       }
-      log << "step " << step << ": the user " << (adds ? "adds a line" : "removes the last line")
-          << (own == edited ? "" : " (not kept: see the accepted cases)") << "\n";
+      if (how == 1 && restoredLast) {
+        ++tally.linesRemovedAfterRestore;
+      }
+      if (how == 2) {
+        // A replacement of their own: their edited file and a block line.
+        replacement = edited + "0.0.0.0 cupid.qiyi.com\r\n";
+        ++tally.ownReplacements;
+      }
+      log << "step " << step << ": the user "
+          << (how == 1   ? "removes the last line"
+              : how == 0 ? "adds a line"
+                         : "adds a line and makes a replacement of it")
+          << (restoredLast ? " after a restore" : "") << (own == edited ? "" : " (not theirs)")
+          << "\n";
     }
 
     const bool present = chance(5) != 0;
@@ -363,46 +470,12 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
       RemovePath(replacementPath);
     }
     const bool removeAds = chance(2) == 0;
-    ArmedFault fault;
-    if (chance(3) != 0) {
-      // Only where such a call can come: the replacement is never written, only
-      // the new backup is flushed, and the comparison reads in small chunks.
-      fault.kind = static_cast<Fault>(1 + chance(10));
-      switch (fault.kind) {
-      case Fault::Open:
-      case Fault::Read:
-        fault.file = static_cast<File>(chance(3));
-        fault.at = chance(fault.kind == Fault::Read ? 8 : 3);
-        break;
-      case Fault::Create:
-      case Fault::Write:
-      case Fault::PartialWrite:
-        fault.file = chance(2) == 0 ? File::System : File::NewBackup;
-        fault.at = fault.kind == Fault::Create ? 0 : chance(3);
-        break;
-      case Fault::Move:
-        fault.file = File::Backup;
-        break;
-      case Fault::Delete:
-        // A clean-up comes only after a failure: the new backup cut short.
-        fault.kind = Fault::PartialWrite;
-        fault.file = File::NewBackup;
-        fault.at = chance(3);
-        fault.deletesFail = true;
-        break;
-      case Fault::PowerCut:
-        fault.at = chance(8); // any call that changes the disk, in order
-        break;
-      default:
-        fault.file = fault.kind == Fault::Flush ? File::NewBackup : File::Other;
-        fault.at = chance(2);
-        break;
-      }
-    }
+    const ArmedFault fault = chance(3) != 0 ? DrawFault(chance) : ArmedFault{};
     log << "step " << step << ": " << (removeAds ? "remove ads" : "restore")
         << (present ? "" : ", no replacement") << ", fault " << kFaultNames[int(fault.kind)] << " "
         << kFileNames[int(fault.file)] << " #" << fault.at
-        << (fault.deletesFail ? ", clean-up fails" : "");
+        << (fault.deletesFail ? ", clean-up fails" : "")
+        << (fault.unflushedLost ? ", unflushed data lost" : "");
 
     const Files before{Content(SystemHostsGuard::Hosts()), Content(SystemHostsGuard::Backup()),
                        Content(replacementPath)};
@@ -425,9 +498,14 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
       }
       injector = nullptr;
     }
+    if (cut && fault.unflushedLost) {
+      LoseUnflushedData(armed.unflushed);
+      tally.unflushedLost += armed.unflushed.empty() ? 0 : 1;
+    }
     const Files after{Content(SystemHostsGuard::Hosts()), Content(SystemHostsGuard::Backup()),
                       Content(replacementPath)};
     ++tally.clicks;
+    tally.unfaultedClicks += fault.kind == Fault::None ? 1 : 0;
     tally.failures += armed.fired && !cut ? 1 : 0;
     tally.powerCuts += cut ? 1 : 0;
     log << (armed.fired ? " (struck)" : "") << (raised ? ", error box" : "")
@@ -439,6 +517,7 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     if (!removeAds && before.backup) {
       own = *before.backup;
     }
+    restoredLast = !removeAds && before.backup && after.system == before.backup;
     // Accepted, the limit the README names: a hand-made replacement (without
     // our first line) installed earlier is taken for the user's own when a
     // different one is installed over it without a restore first.
@@ -450,7 +529,7 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
       ++tally.earlierHandMadeBackedUp;
       log << "  (accepted: an earlier hand-made replacement became the backup)\n";
     }
-    if (after.system == replacement && replacement.compare(0, kMarker.size(), kMarker) != 0) {
+    if (after.system == replacement && !IsOurs(replacement)) {
       handMadeInstalled.push_back(replacement);
     }
     if (after.system != own && after.backup != own) {
@@ -465,18 +544,31 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     if (!removeAds && after.backup != before.backup) {
       return failure("a restore changed the backup");
     }
-    if (removeAds && before.system && before.system->compare(0, kMarker.size(), kMarker) == 0 &&
-        after.backup != before.backup) {
+    if (removeAds && IsOurs(before.system) && after.backup != before.backup) {
       return failure("a list of ours was backed up");
+    }
+    // Whole or not at all: the hosts file is what it was, or all of what the
+    // click was to put there.
+    const std::optional<std::string> wanted = removeAds ? before.replacement : before.backup;
+    if (after.system != before.system && after.system != wanted) {
+      return failure("the hosts file is neither what it was nor what was to be installed");
     }
     if (cut) {
       continue; // no box: the machine went off
+    }
+    if (raised && after.system != before.system) {
+      return failure("a click that failed changed the hosts file");
     }
     if (raised == !shown.empty()) {
       return failure("a click must end in exactly one box");
     }
     if (armed.fired && !raised) {
       return failure("a failure was not reported");
+    }
+    // Nothing left by earlier faults (new content, files set aside) stands in
+    // the way of a click that meets none.
+    if (fault.kind == Fault::None && raised && (!removeAds || (present && before.system))) {
+      return failure("a click with no fault armed failed");
     }
     if (!shown.empty() && shown.front() == "修改成功" && after.system != replacement) {
       return failure("修改成功 but the replacement is not installed");
@@ -507,7 +599,8 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
 
   unsigned first = 1;
   unsigned count = 300;
-  if (const char* replay = std::getenv("VEXMORA_SEED")) {
+  const char* replay = std::getenv("VEXMORA_SEED");
+  if (replay) {
     first = static_cast<unsigned>(std::strtoul(replay, nullptr, 10));
     count = 1;
   }
@@ -520,13 +613,38 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
       break;
     }
   }
-  std::cout << ran << " sequences from seed " << first << ": " << tally.steps << " steps, "
-            << tally.clicks << " clicks, " << tally.failures << " of them with a failure that "
-            << "struck and " << tally.powerCuts << " cut short by a power cut; " << tally.newerLists
-            << " newer lists of ours, " << tally.edits << " user edits; "
-            << tally.earlierHandMadeBackedUp
-            << " times an earlier hand-made replacement became the backup (accepted)\n";
+  for (const std::string& destination : {SystemHostsGuard::Hosts(), SystemHostsGuard::Backup()}) {
+    RemovePath(hosts::StagedName(destination));
+    RemovePath(hosts::SetAsideName(destination));
+  }
   hosts::CurrentDnsCacheFlush() = savedFlush;
+  std::cout << ran << " sequences from seed " << first << ": " << tally.steps << " steps, "
+            << tally.clicks << " clicks (" << tally.unfaultedClicks << " with no fault armed), "
+            << tally.failures << " with a failure that struck, " << tally.powerCuts
+            << " cut short by a power cut (" << tally.unflushedLost
+            << " losing unflushed data); " << tally.newerLists << " newer lists of ours, "
+            << tally.edits << " user edits (" << tally.linesRemovedAfterRestore
+            << " lines removed after a restore, " << tally.ownReplacements
+            << " replacements made of the edited file); " << tally.earlierHandMadeBackedUp
+            << " times an earlier hand-made replacement became the backup (accepted)\n";
+  if (replay || ran != count) {
+    return;
+  }
+  // The model must really have played what it claims: were any of these to
+  // stop happening, the checks above would pass on nothing.
+  const std::pair<const char*, int> played[] = {
+      {"clicks with no fault armed", tally.unfaultedClicks},
+      {"failures that struck", tally.failures},
+      {"power cuts", tally.powerCuts},
+      {"power cuts losing unflushed data", tally.unflushedLost},
+      {"newer lists", tally.newerLists},
+      {"user edits", tally.edits},
+      {"lines removed after a restore", tally.linesRemovedAfterRestore},
+      {"replacements made of an edited file", tally.ownReplacements},
+  };
+  for (const auto& [what, times] : played) {
+    EXPECT_GE(times, 20) << what;
+  }
 }
 
 } // namespace

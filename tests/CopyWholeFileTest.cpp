@@ -1,5 +1,6 @@
 #include "hosts/CopyWholeFile.h"
 
+#include "hosts/ReplaceWholeFile.h"
 #include "tests/Raised.h"
 #include "tests/TestFiles.h"
 #include "vcl/Exceptions.h"
@@ -417,25 +418,31 @@ TEST_F(CopyWholeFileTest, FailedSeekWhileSizingIsTheSeeksOwnError) {
   EXPECT_TRUE(CanOpenExclusively(Destination()));
 }
 
-TEST_F(CopyWholeFileTest, OnlyTheCopyToDiskFlushesTheDestination) {
+// The in-place copy forces nothing to the disk; the whole-or-nothing replace
+// flushes its staged copy once, before that copy takes the destination's place.
+TEST_F(CopyWholeFileTest, OnlyTheWholeOrNothingReplaceFlushes) {
   WriteBytes(Source(), PatternBytes(70000));
 
   CopyWholeFile(Source(), Destination());
   EXPECT_EQ(record.flushes, 0u);
-  hosts::CopyWholeFileToDisk(Source(), Destination());
+  WriteBytes(Source(), PatternBytes(70000, 2));
+  hosts::ReplaceWholeFile(Source(), Destination());
   EXPECT_EQ(record.flushes, 1u);
 
-  EXPECT_EQ(ReadBytes(Destination()), PatternBytes(70000));
+  EXPECT_EQ(ReadBytes(Destination()), PatternBytes(70000, 2));
 }
 
-TEST_F(CopyWholeFileTest, FailedFlushIsAWriteErrorAndClosesBothFiles) {
+TEST_F(CopyWholeFileTest, FailedFlushIsAWriteErrorAndLeavesTheDestinationAsItWas) {
   WriteBytes(Source(), "content");
+  WriteBytes(Destination(), "old content");
   record.flushFails = true;
 
   const auto error =
-      Raised<vcl::EWriteError>([&] { hosts::CopyWholeFileToDisk(Source(), Destination()); });
+      Raised<vcl::EWriteError>([&] { hosts::ReplaceWholeFile(Source(), Destination()); });
 
   EXPECT_EQ(error.Message(), "Stream write error");
+  EXPECT_EQ(ReadBytes(Destination()), "old content");
+  EXPECT_FALSE(Exists(hosts::StagedName(Destination())));
   EXPECT_TRUE(CanOpenExclusively(Source()));
   EXPECT_TRUE(CanOpenExclusively(Destination()));
 }

@@ -15,6 +15,7 @@ struct FileCalls {
   decltype(&::SetFilePointer) setFilePointer = ::SetFilePointer;
   decltype(&::FlushFileBuffers) flushFileBuffers = ::FlushFileBuffers;
   decltype(&::MoveFileExA) moveFileEx = ::MoveFileExA;
+  decltype(&::ReplaceFileA) replaceFile = ::ReplaceFileA;
   decltype(&::DeleteFileA) deleteFile = ::DeleteFileA;
   void* (*allocate)(std::size_t size) = HeapAllocate;
   void (*release)(void* block) = HeapRelease;
