@@ -29,9 +29,9 @@ namespace {
 // rewrite used to: what refused that rewrite still refuses. False when there
 // is no destination yet.
 bool DestinationIsWritable(const std::string& destinationName) {
-  const vcl::FileHandle probe(vcl::CurrentFileCalls().createFile(
-      destinationName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-      nullptr));
+  const vcl::FileHandle probe(
+      vcl::CurrentFileCalls().createFile(destinationName.c_str(), GENERIC_WRITE, 0, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (probe.Valid()) {
     return true;
   }
@@ -56,11 +56,10 @@ void WriteStaged(vcl::TStream& source, const std::string& stagedName) {
 // A scanner holding the staged file makes the swap fail too; the box then
 // names the file it is really about.
 const std::string& RefusedFile(const std::string& stagedName, const std::string& destinationName) {
-  const vcl::FileHandle staged(vcl::CurrentFileCalls().createFile(
-      stagedName.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-      nullptr));
-  return staged.Valid() || GetLastError() != ERROR_SHARING_VIOLATION ? destinationName
-                                                                      : stagedName;
+  const vcl::FileHandle staged(
+      vcl::CurrentFileCalls().createFile(stagedName.c_str(), GENERIC_READ | DELETE, 0, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return staged.Valid() || GetLastError() != ERROR_SHARING_VIOLATION ? destinationName : stagedName;
 }
 
 void PutInPlace(const std::string& stagedName, const std::string& destinationName,
@@ -70,12 +69,11 @@ void PutInPlace(const std::string& stagedName, const std::string& destinationNam
   if (destinationExists) {
     calls.deleteFile(setAside.c_str());
   }
-  const BOOL done =
-      destinationExists
-          ? calls.replaceFile(destinationName.c_str(), stagedName.c_str(), setAside.c_str(), 0,
-                              nullptr, nullptr)
-          : calls.moveFileEx(stagedName.c_str(), destinationName.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  const BOOL done = destinationExists
+                        ? calls.replaceFile(destinationName.c_str(), stagedName.c_str(),
+                                            setAside.c_str(), 0, nullptr, nullptr)
+                        : calls.moveFileEx(stagedName.c_str(), destinationName.c_str(),
+                                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (done) {
     if (destinationExists) {
       calls.deleteFile(setAside.c_str());

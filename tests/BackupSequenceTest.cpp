@@ -61,17 +61,17 @@ enum class Fault {
   Delete,
   PowerCut
 };
-const char* const kFaultNames[] = {"none",          "open",   "create",         "read",
-                                   "write",         "partial write", "flush",   "allocation",
-                                   "swap",          "swap half done", "delete", "power cut"};
+const char* const kFaultNames[] = {"none",  "open",           "create", "read",
+                                   "write", "partial write",  "flush",  "allocation",
+                                   "swap",  "swap half done", "delete", "power cut"};
 
 struct PowerCut {}; // leaves the command as the machine stops
 
 struct ArmedFault {
   Fault kind = Fault::None;
   File file = File::System;
-  int at = 0;               // which call of that kind on that file fails, from 0
-  bool deletesFail = false; // and every clean-up after it fails too
+  int at = 0;                 // which call of that kind on that file fails, from 0
+  bool deletesFail = false;   // and every clean-up after it fails too
   bool unflushedLost = false; // a power cut loses what was not flushed
 };
 
@@ -347,7 +347,7 @@ ArmedFault DrawFault(const std::function<int(int)>& chance) {
   ArmedFault fault;
   // Only where such a call can come: reads and opens of the three files,
   // writes of the two the commands write, the swap into place.
-  fault.kind = static_cast<Fault>(1 + chance(11));
+  fault.kind = chance(5) == 0 ? Fault::PowerCut : static_cast<Fault>(1 + chance(11));
   switch (fault.kind) {
   case Fault::Open:
   case Fault::Read:
@@ -373,8 +373,8 @@ ArmedFault DrawFault(const std::function<int(int)>& chance) {
     fault.deletesFail = true;
     break;
   case Fault::PowerCut:
-    fault.at = chance(10); // any call that changes the disk, in order
-    fault.unflushedLost = chance(2) == 0;
+    fault.at = chance(8); // any call that changes the disk, in order
+    fault.unflushedLost = chance(3) != 0;
     break;
   default:
     fault.file = File::Other;
@@ -512,12 +512,13 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
         << (cut ? ", power cut" : "") << (shown.empty() ? "" : ", says " + shown.front())
         << "; hosts " << Describe(after.system) << ", hostsbak " << Describe(after.backup) << "\n";
 
-    // A restore gives back the backup, as asked: edits made since are dropped
-    // by the user's own choice, whether or not the copy then succeeds.
-    if (!removeAds && before.backup) {
+    // A restore that happened gives back the backup, as asked: edits made
+    // since are dropped by the user's own choice. One that failed changed
+    // nothing, so the user's file is still theirs.
+    restoredLast = !removeAds && before.backup && after.system == before.backup;
+    if (restoredLast) {
       own = *before.backup;
     }
-    restoredLast = !removeAds && before.backup && after.system == before.backup;
     // Accepted, the limit the README names: a hand-made replacement (without
     // our first line) installed earlier is taken for the user's own when a
     // different one is installed over it without a restore first.
@@ -621,11 +622,11 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
   std::cout << ran << " sequences from seed " << first << ": " << tally.steps << " steps, "
             << tally.clicks << " clicks (" << tally.unfaultedClicks << " with no fault armed), "
             << tally.failures << " with a failure that struck, " << tally.powerCuts
-            << " cut short by a power cut (" << tally.unflushedLost
-            << " losing unflushed data); " << tally.newerLists << " newer lists of ours, "
-            << tally.edits << " user edits (" << tally.linesRemovedAfterRestore
-            << " lines removed after a restore, " << tally.ownReplacements
-            << " replacements made of the edited file); " << tally.earlierHandMadeBackedUp
+            << " cut short by a power cut (" << tally.unflushedLost << " losing unflushed data); "
+            << tally.newerLists << " newer lists of ours, " << tally.edits << " user edits ("
+            << tally.linesRemovedAfterRestore << " lines removed after a restore, "
+            << tally.ownReplacements << " replacements made of the edited file); "
+            << tally.earlierHandMadeBackedUp
             << " times an earlier hand-made replacement became the backup (accepted)\n";
   if (replay || ran != count) {
     return;

@@ -3,6 +3,7 @@
 #include "hosts/Commands.h"
 
 #include "hosts/DnsCache.h"
+#include "hosts/ReplaceWholeFile.h"
 #include "tests/Raised.h"
 #include "tests/SystemHosts.h"
 #include "tests/TestFiles.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -156,16 +158,15 @@ TEST_P(SecondRun, InstallsTheNewReplacementAndKeepsTheExpectedBackup) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replacements, SecondRun,
-    ::testing::Values(
-        SecondRunCase{"SameKeepsTheOriginal", kReplacement, kOriginal},
-        // The installed file is the start of the new one, as a copy cut short would be.
-        SecondRunCase{"LongerKeepsTheOriginal", kReplacement + "0.0.0.0 afp.qiyi.com\r\n",
-                      kOriginal},
-        // The limit that remains, and why users are told to restore before
-        // installing a newer replacement: an installed file that is neither the
-        // new replacement's start nor the backup's is taken for the user's own.
-        SecondRunCase{"DifferentBacksUpTheEarlierOne", "0.0.0.0 afp.qiyi.com\r\n" + kReplacement,
-                      kReplacement}),
+    ::testing::Values(SecondRunCase{"SameKeepsTheOriginal", kReplacement, kOriginal},
+                      // The limit that remains, and why users are told to restore before
+                      // installing another hand-made replacement: an installed file without
+                      // our first line that is neither the new replacement nor the backup is
+                      // taken for the user's own, even when the new one merely adds to it.
+                      SecondRunCase{"LongerBacksUpTheEarlierOne",
+                                    kReplacement + "0.0.0.0 afp.qiyi.com\r\n", kReplacement},
+                      SecondRunCase{"DifferentBacksUpTheEarlierOne",
+                                    "0.0.0.0 afp.qiyi.com\r\n" + kReplacement, kReplacement}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // Lists we ship begin with one fixed line: whichever of them the system file
@@ -201,10 +202,10 @@ TEST_F(RemoveAdsTest, AListOfOursWithoutABackupIsNotBackedUp) {
   EXPECT_EQ(shown, (std::vector<std::string>{"修改成功", "备份文件不存在！"}));
 }
 
-// The new backup is written under another name and moved into place: whatever
+// The new backup is written under another name and put in place: whatever
 // goes wrong on the way, the backup there before stays whole.
-BOOL WINAPI RefusedMove(LPCSTR, LPCSTR, DWORD) {
-  SetLastError(ERROR_SHARING_VIOLATION); // a scanner holding the old backup
+BOOL WINAPI RefusedReplace(LPCSTR, LPCSTR, LPCSTR, DWORD, void*, void*) {
+  SetLastError(ERROR_ACCESS_DENIED); // security software refusing the change
   return FALSE;
 }
 BOOL WINAPI RefusedDelete(LPCSTR) {
@@ -254,29 +255,28 @@ TEST_P(BackupOnItsWay, FailingLeavesTheOlderBackupWholeAndTheHostsFileUntouched)
   EXPECT_EQ(message, GetParam().error);
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "older backup\r\n");
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal + "\r\n10.0.0.9 edited\r\n");
-  EXPECT_EQ(Exists(SystemHostsGuard::Backup() + ".new"), GetParam().newBackupLeft);
+  EXPECT_EQ(Exists(hosts::StagedName(SystemHostsGuard::Backup())), GetParam().newBackupLeft);
   EXPECT_TRUE(shown.empty());
-  RemovePath(SystemHostsGuard::Backup() + ".new");
 
   hosts::RestoreHosts(RecordMessage);
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), "older backup\r\n");
 }
 
-std::string MoveRefusedText() {
+std::string ReplaceRefusedText() {
   return "Cannot create file \"C:\\Windows\\System32\\drivers\\etc\\hostsbak\". " +
-         vcl::SysErrorMessage(ERROR_SHARING_VIOLATION);
+         vcl::SysErrorMessage(ERROR_ACCESS_DENIED);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, BackupOnItsWay,
-    ::testing::Values(BackupWayCase{"MoveRefused",
-                                    With([](vcl::FileCalls& c) { c.moveFileEx = RefusedMove; }),
-                                    MoveRefusedText(), false},
-                      BackupWayCase{"MoveAndCleanUpRefused", With([](vcl::FileCalls& c) {
-                                      c.moveFileEx = RefusedMove;
+    ::testing::Values(BackupWayCase{"ReplaceRefused",
+                                    With([](vcl::FileCalls& c) { c.replaceFile = RefusedReplace; }),
+                                    ReplaceRefusedText(), false},
+                      BackupWayCase{"ReplaceAndCleanUpRefused", With([](vcl::FileCalls& c) {
+                                      c.replaceFile = RefusedReplace;
                                       c.deleteFile = RefusedDelete;
                                     }),
-                                    MoveRefusedText(), true},
+                                    ReplaceRefusedText(), true},
                       BackupWayCase{"DiskFullAndCleanUpRefused", With([](vcl::FileCalls& c) {
                                       c.writeFile = HalfAChunkThenDiskFull;
                                       c.deleteFile = RefusedDelete;
@@ -323,7 +323,7 @@ BOOL WINAPI WriteUntilTheDiskIsFull(HANDLE file, const void* buffer, DWORD count
   return WriteFile(file, buffer, count, done, overlapped);
 }
 
-TEST_F(RemoveAdsTest, AnInstallCutShortByAFullDiskLeavesTheOriginalRestorable) {
+TEST_F(RemoveAdsTest, AnInstallCutShortByAFullDiskLeavesTheHostsFileAsItWas) {
   const std::string replacement = PatternBytes(240000, 3);
   WriteBytes(folder.File("hosts"), replacement);
   const CurrentDirectoryScope in(folder.Path());
@@ -334,87 +334,278 @@ TEST_F(RemoveAdsTest, AnInstallCutShortByAFullDiskLeavesTheOriginalRestorable) {
     writesBeforeFullDisk = 2; // the backup's one chunk, then one of the replacement's
     Raised<vcl::EWriteError>(hosts::RemoveAds);
   }
-  const std::string cutShort = ReadBytes(SystemHostsGuard::Hosts());
-  ASSERT_EQ(cutShort, replacement.substr(0, 61440 + 61440 / 3));
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal)
+      << "the install was not whole or nothing";
+  EXPECT_FALSE(Exists(hosts::StagedName(SystemHostsGuard::Hosts())));
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
 
   hosts::RemoveAds(RecordMessage);
-  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal) << "the cut-short file backed up";
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), replacement);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
   hosts::RestoreHosts(RecordMessage);
 
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
   EXPECT_EQ(shown, (std::vector<std::string>{"修改成功", "还原成功"}));
 }
 
-// A power cut between the two steps must not leave a replaced hosts file beside
-// a backup that never reached the disk, nor one while it is being written leave
-// a backup that is not whole: it is written under another name, flushed, and
-// moved into place in one step that reaches the disk before it returns.
+// Every file the commands write is written whole under another name, flushed,
+// and only then put in place in one step; nothing is ever rewritten in place.
+// So the backup is on the disk before the hosts file is touched, and a power
+// cut or a full disk at any moment leaves each file whole.
 std::vector<std::string> fileSteps;
+std::map<HANDLE, std::string> openedNames;
+std::string Short(const std::string& path) {
+  return path.substr(path.find_last_of('\\') + 1);
+}
 HANDLE WINAPI RecordingCreate(LPCSTR name, DWORD access, DWORD share,
                               LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
                               HANDLE model) {
   if (disposition == CREATE_ALWAYS) {
-    fileSteps.push_back(std::string("create ") + name);
+    fileSteps.push_back("create " + Short(name));
+  } else if (access & GENERIC_WRITE) {
+    fileSteps.push_back("check " + Short(name) + " opens for writing");
   }
-  return CreateFileA(name, access, share, security, disposition, flags, model);
+  const HANDLE handle = CreateFileA(name, access, share, security, disposition, flags, model);
+  openedNames[handle] = Short(name);
+  return handle;
+}
+BOOL WINAPI RecordingWrite(HANDLE file, const void* buffer, DWORD count, DWORD* done,
+                           OVERLAPPED* overlapped) {
+  fileSteps.push_back("write " + openedNames[file]);
+  return WriteFile(file, buffer, count, done, overlapped);
 }
 BOOL WINAPI RecordingFlush(HANDLE file) {
-  fileSteps.push_back("flush");
+  fileSteps.push_back("flush " + openedNames[file]);
   return FlushFileBuffers(file);
 }
 BOOL WINAPI RecordingMove(LPCSTR from, LPCSTR to, DWORD flags) {
-  fileSteps.push_back(std::string("move ") + from + " to " + to +
+  fileSteps.push_back("move " + Short(from) + " to " + Short(to) +
                       (flags == (MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                            ? ", replacing, written through"
                            : ", flags " + std::to_string(flags)));
   return MoveFileExA(from, to, flags);
 }
+BOOL WINAPI RecordingReplace(LPCSTR replaced, LPCSTR replacement, LPCSTR setAside, DWORD flags,
+                             void*, void*) {
+  fileSteps.push_back("replace " + Short(replaced) + " with " + Short(replacement) +
+                      ", setting it aside as " + Short(setAside));
+  return ReplaceFileA(replaced, replacement, setAside, flags, nullptr, nullptr);
+}
+BOOL WINAPI RecordingDelete(LPCSTR name) {
+  fileSteps.push_back("delete " + Short(name));
+  return DeleteFileA(name);
+}
 
-TEST_F(RemoveAdsTest, TheBackupIsOnTheDiskBeforeTheHostsFileIsOpenedForWriting) {
+struct StepsCase {
+  const char* label;
+  void (*arrange)();
+  void (*command)(hosts::ShowMessageFunction);
+  std::vector<std::string> steps;
+  friend void PrintTo(const StepsCase& c, std::ostream* out) { *out << c.label; }
+};
+
+// The writing of one file, whole or not at all, over an existing one.
+std::vector<std::string> Replacing(const std::string& name) {
+  return {"check " + name + " opens for writing",
+          "create " + name + ".new",
+          "write " + name + ".new",
+          "flush " + name + ".new",
+          "delete " + name + ".old",
+          "replace " + name + " with " + name + ".new, setting it aside as " + name + ".old",
+          "delete " + name + ".old"};
+}
+// ... and where there is none yet.
+std::vector<std::string> Creating(const std::string& name) {
+  return {"create " + name + ".new", "write " + name + ".new", "flush " + name + ".new",
+          "move " + name + ".new to " + name + ", replacing, written through"};
+}
+std::vector<std::string> operator+(std::vector<std::string> first,
+                                   const std::vector<std::string>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+class RecordedFileSteps : public CommandsTest, public ::testing::WithParamInterface<StepsCase> {};
+
+TEST_P(RecordedFileSteps, WriteEachFileWholeBesideItThenPutItInPlace) {
   WriteBytes(folder.File("hosts"), kReplacement);
+  GetParam().arrange();
   const CurrentDirectoryScope in(folder.Path());
   vcl::FileCalls calls;
   calls.createFile = RecordingCreate;
+  calls.writeFile = RecordingWrite;
   calls.flushFileBuffers = RecordingFlush;
   calls.moveFileEx = RecordingMove;
+  calls.replaceFile = RecordingReplace;
+  calls.deleteFile = RecordingDelete;
   fileSteps.clear();
   {
     const FileCallsOverride recorded(calls);
-    hosts::RemoveAds(RecordMessage);
+    GetParam().command(RecordMessage);
   }
-  const std::string newBackup = SystemHostsGuard::Backup() + ".new";
-  EXPECT_EQ(fileSteps,
-            (std::vector<std::string>{"create " + newBackup, "flush",
-                                      "move " + newBackup + " to " + SystemHostsGuard::Backup() +
-                                          ", replacing, written through",
-                                      "create " + SystemHostsGuard::Hosts()}));
-  EXPECT_FALSE(Exists(newBackup));
+
+  EXPECT_EQ(fileSteps, GetParam().steps);
+  EXPECT_EQ(shown.size(), 1u);
+  for (const char* left : {"hosts.new", "hosts.old", "hostsbak.new", "hostsbak.old"}) {
+    EXPECT_FALSE(Exists(SystemHostsGuard::EtcFolder() + "\\" + left)) << left;
+  }
 }
 
-// A comparison that cannot be made is never taken for "different": the command
-// reports why and changes nothing.
-BOOL WINAPI FailingRead(HANDLE, void*, DWORD, DWORD* done, OVERLAPPED*) {
-  *done = 0;
-  SetLastError(ERROR_READ_FAULT);
-  return FALSE;
+INSTANTIATE_TEST_SUITE_P(
+    Commands, RecordedFileSteps,
+    ::testing::Values(StepsCase{"RemoveAdsFirstBackup", [] {}, hosts::RemoveAds,
+                                std::vector<std::string>{"check hostsbak opens for writing"} +
+                                    Creating("hostsbak") + Replacing("hosts")},
+                      StepsCase{"RemoveAdsOverAnOlderBackup",
+                                [] { WriteBytes(SystemHostsGuard::Backup(), "older backup"); },
+                                hosts::RemoveAds, Replacing("hostsbak") + Replacing("hosts")},
+                      StepsCase{"Restore", [] { WriteBytes(SystemHostsGuard::Backup(), "backup"); },
+                                hosts::RestoreHosts, Replacing("hosts")},
+                      StepsCase{"RestoreWithoutAHostsFile",
+                                [] {
+                                  WriteBytes(SystemHostsGuard::Backup(), "backup");
+                                  RemovePath(SystemHostsGuard::Hosts());
+                                },
+                                hosts::RestoreHosts,
+                                std::vector<std::string>{"check hosts opens for writing"} +
+                                    Creating("hosts")}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+// The system hosts file refusing its new content (security software, say):
+// the box names it, and it keeps what it held.
+struct RefusedInstallCase {
+  const char* label;
+  void (*command)(hosts::ShowMessageFunction);
+  friend void PrintTo(const RefusedInstallCase& c, std::ostream* out) { *out << c.label; }
+};
+
+BOOL WINAPI HostsRefusesItsReplacement(LPCSTR replaced, LPCSTR replacement, LPCSTR setAside,
+                                       DWORD flags, void*, void*) {
+  if (lstrcmpiA(replaced, hosts::SystemHostsPath) == 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return ReplaceFileA(replaced, replacement, setAside, flags, nullptr, nullptr);
 }
 
-TEST_F(RemoveAdsTest, AnUnreadableFileWhileComparingIsAReadErrorAndChangesNothing) {
+class RefusedInstall : public CommandsTest,
+                       public ::testing::WithParamInterface<RefusedInstallCase> {};
+
+TEST_P(RefusedInstall, NamesTheHostsFileAndLeavesItAsItWas) {
   WriteBytes(folder.File("hosts"), kReplacement);
-  WriteBytes(SystemHostsGuard::Backup(), "older backup");
+  WriteBytes(SystemHostsGuard::Backup(), "backup");
   const CurrentDirectoryScope in(folder.Path());
   vcl::FileCalls calls;
-  calls.readFile = FailingRead;
+  calls.replaceFile = HostsRefusesItsReplacement;
+  std::string message;
+  {
+    const FileCallsOverride refusing(calls);
+    message = Raised<vcl::EFCreateError>(GetParam().command).Message();
+  }
+
+  EXPECT_EQ(message, "Cannot create file \"" + SystemHostsGuard::Hosts() + "\". " +
+                         vcl::SysErrorMessage(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
+  EXPECT_FALSE(Exists(hosts::StagedName(SystemHostsGuard::Hosts())));
+  EXPECT_TRUE(events.empty()) << "no flush, no box of ours";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, RefusedInstall,
+                         ::testing::Values(RefusedInstallCase{"RemoveAds", hosts::RemoveAds},
+                                           RefusedInstallCase{"Restore", hosts::RestoreHosts}),
+                         [](const auto& param) { return std::string(param.param.label); });
+
+// What users do with their own file between clicks, and what 还原文件 must give
+// back afterwards: whatever they made last, never an older file.
+struct UserStory {
+  const char* label;
+  std::string backup;      // from an earlier remove-ads
+  std::string system;      // what the user's hosts file holds now
+  std::string replacement; // then 去除广告 with this, then 还原文件
+  std::string restored;
+  friend void PrintTo(const UserStory& c, std::ostream* out) { *out << c.label; }
+};
+
+class UserStories : public RemoveAdsTest, public ::testing::WithParamInterface<UserStory> {};
+
+TEST_P(UserStories, RestoreGivesBackTheUsersNewestFile) {
+  const UserStory& story = GetParam();
+  WriteBytes(SystemHostsGuard::Backup(), story.backup);
+  WriteBytes(SystemHostsGuard::Hosts(), story.system);
+  WriteBytes(folder.File("hosts"), story.replacement);
+  const CurrentDirectoryScope in(folder.Path());
+
+  hosts::RemoveAds(RecordMessage);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), story.replacement);
+  hosts::RestoreHosts(RecordMessage);
+
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), story.restored);
+  EXPECT_EQ(shown, (std::vector<std::string>{"修改成功", "还原成功"}));
+}
+
+const std::string kOlder = "127.0.0.1 localhost\r\n";
+const std::string kEdited = kOlder + "10.0.0.8 intranet\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, UserStories,
+    ::testing::Values(
+        // Restored, then a line added, then a replacement made of that file.
+        UserStory{"AReplacementBuiltOnTheEditedFile", kOlder, kEdited,
+                  kEdited + "0.0.0.0 cupid.qiyi.com\r\n", kEdited},
+        // Restored, then the last line removed.
+        UserStory{"ALineRemovedAfterARestore", kEdited, kOlder, kReplacement, kOlder},
+        UserStory{"ExactlyTheBackupKeepsIt", kEdited, kEdited, kReplacement, kEdited},
+        // An empty file holds nothing of the user's: the backup stays.
+        UserStory{"AnEmptyFileBesideABackupKeepsTheBackup", kEdited, "", kReplacement, kEdited}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+// A comparison that cannot be made is never taken for "different": the command
+// reports why and changes nothing. Only the one read fails, so a backup made
+// all the same would be seen.
+int readsBeforeFailure = -1;
+BOOL WINAPI OneReadFails(HANDLE file, void* buffer, DWORD count, DWORD* done, OVERLAPPED* ov) {
+  if (readsBeforeFailure-- == 0) {
+    *done = 0;
+    SetLastError(ERROR_READ_FAULT);
+    return FALSE;
+  }
+  return ReadFile(file, buffer, count, done, ov);
+}
+
+class UnreadableWhileComparing : public RemoveAdsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UnreadableWhileComparing, IsAReadErrorAndChangesNothing) {
+  // All three the same length, so every comparison reads both files.
+  std::string replacement = kOriginal;
+  replacement.back() = 'R';
+  std::string backup = kOriginal;
+  backup.back() = 'B';
+  WriteBytes(folder.File("hosts"), replacement);
+  WriteBytes(SystemHostsGuard::Backup(), backup);
+  const CurrentDirectoryScope in(folder.Path());
+  vcl::FileCalls calls;
+  calls.readFile = OneReadFails;
+  readsBeforeFailure = GetParam();
   {
     const FileCallsOverride unreadable(calls);
     const auto error = Raised<vcl::EReadError>(hosts::RemoveAds);
     EXPECT_EQ(error.Message(), "Stream read error");
   }
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
-  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "older backup");
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), backup);
   EXPECT_TRUE(events.empty());
 }
+
+// The marker line; the hosts file, then the replacement; the hosts file, then
+// the backup.
+std::string WhichRead(const ::testing::TestParamInfo<int>& info) {
+  const char* const names[] = {"MarkerLine", "HostsAgainstReplacement", "ReplacementAgainstHosts",
+                               "HostsAgainstBackup", "BackupAgainstHosts"};
+  return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, UnreadableWhileComparing, ::testing::Values(0, 1, 2, 3, 4),
+                         WhichRead);
 
 TEST_F(RemoveAdsTest, ABackupHeldOpenElsewhereIsAnOpenErrorAndChangesNothing) {
   WriteBytes(folder.File("hosts"), kReplacement);

@@ -84,8 +84,8 @@ TEST_F(ReplaceWholeFileTest, MissingSourceIsAnOpenErrorAndWritesNothing) {
 
   const auto error = Raised<vcl::EFOpenError>([&] { ReplaceWholeFile(Source(), Destination()); });
 
-  EXPECT_EQ(error.Message(), "Cannot open file \"" + Source() + "\". " +
-                                 vcl::SysErrorMessage(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(error.Message(),
+            "Cannot open file \"" + Source() + "\". " + vcl::SysErrorMessage(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(ReadBytes(Destination()), "old");
   EXPECT_FALSE(Exists(Staged()));
 }
@@ -154,14 +154,14 @@ BOOL WINAPI OldSetAsideNewStuck(LPCSTR replaced, LPCSTR, LPCSTR setAside, DWORD,
 // A scanner opens the new file just as it is swapped in.
 BOOL WINAPI ScannerHoldsTheStagedFile(LPCSTR replaced, LPCSTR replacement, LPCSTR setAside,
                                       DWORD flags, void*, void*) {
-  scanner = CreateFileA(replacement, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  scanner = CreateFileA(replacement, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
   return ReplaceFileA(replaced, replacement, setAside, flags, nullptr, nullptr);
 }
 BOOL WINAPI ScannerHoldsTheMovedFile(LPCSTR from, LPCSTR to, DWORD flags) {
   if (scanner == INVALID_HANDLE_VALUE) {
-    scanner = CreateFileA(from, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                          nullptr);
+    scanner =
+        CreateFileA(from, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   return MoveFileExA(from, to, flags);
 }
@@ -200,8 +200,8 @@ TEST_P(FailedSwap, NamesTheRefusedFileAndLeavesTheDestinationWhole) {
   std::string message;
   {
     const FileCallsOverride failing(c.calls);
-    message = Raised<vcl::EFCreateError>([&] { ReplaceWholeFile(Source(), Destination()); })
-                  .Message();
+    message =
+        Raised<vcl::EFCreateError>([&] { ReplaceWholeFile(Source(), Destination()); }).Message();
   }
 
   EXPECT_EQ(message, CreateErrorText(c.namesTheStagedFile ? Staged() : Destination(), c.error));
@@ -218,8 +218,9 @@ TEST_P(FailedSwap, NamesTheRefusedFileAndLeavesTheDestinationWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailedSwap,
     ::testing::Values(
-        SwapCase{"ReplaceRefused", true, With([](vcl::FileCalls& c) { c.replaceFile = RefusedReplace; }),
-                 false, ERROR_ACCESS_DENIED},
+        SwapCase{"ReplaceRefused", true,
+                 With([](vcl::FileCalls& c) { c.replaceFile = RefusedReplace; }), false,
+                 ERROR_ACCESS_DENIED},
         // The box says what holds then: the replacement could not be moved in.
         SwapCase{"OldSetAsideIsPutBack", true,
                  With([](vcl::FileCalls& c) { c.replaceFile = OldSetAsideNewStuck; }), false,
