@@ -258,8 +258,14 @@ TEST_P(BackupOnItsWay, FailingLeavesTheOlderBackupWholeAndTheHostsFileUntouched)
   EXPECT_EQ(Exists(hosts::StagedName(SystemHostsGuard::Backup())), GetParam().newBackupLeft);
   EXPECT_TRUE(shown.empty());
 
+  // Whatever was left behind, the next click goes through and keeps the
+  // user's file, which the restore then gives back.
+  hosts::RemoveAds(RecordMessage);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal + "\r\n10.0.0.9 edited\r\n");
   hosts::RestoreHosts(RecordMessage);
-  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), "older backup\r\n");
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal + "\r\n10.0.0.9 edited\r\n");
+  EXPECT_EQ(shown, (std::vector<std::string>{"修改成功", "还原成功"}));
+  EXPECT_FALSE(Exists(hosts::StagedName(SystemHostsGuard::Backup())));
 }
 
 std::string ReplaceRefusedText() {
@@ -459,6 +465,10 @@ INSTANTIATE_TEST_SUITE_P(
                       StepsCase{"RemoveAdsOverAnOlderBackup",
                                 [] { WriteBytes(SystemHostsGuard::Backup(), "older backup"); },
                                 hosts::RemoveAds, Replacing("hostsbak") + Replacing("hosts")},
+                      // Not the user's, with or without a backup: nothing to back up.
+                      StepsCase{"RemoveAdsOverTheReplacementWithoutABackup",
+                                [] { WriteBytes(SystemHostsGuard::Hosts(), kReplacement); },
+                                hosts::RemoveAds, Replacing("hosts")},
                       StepsCase{"Restore", [] { WriteBytes(SystemHostsGuard::Backup(), "backup"); },
                                 hosts::RestoreHosts, Replacing("hosts")},
                       StepsCase{"RestoreWithoutAHostsFile",

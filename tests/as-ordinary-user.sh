@@ -21,8 +21,8 @@ cp "$build/tests/vexmora_tests.exe" "$build/tests/vexmora_error_box_tests.exe" "
 chmod -R a+rX "$stage"
 
 # Run by the user in $WINEPREFIX: $1 the copy, then the cases. A case that
-# skips fails here, since here they must run. The Wine server and the X server
-# end with it.
+# skips, or a filter that runs no test, fails here, since here they must run.
+# The Wine server and the X server end with it.
 run_cases='
 set -euo pipefail
 cd "$1"
@@ -39,6 +39,10 @@ for c in "$@"; do
   out=$("$WINE" "$program" "$filter") || status=1
   echo "$out"
   if grep -q "^\[  SKIPPED \]" <<<"$out"; then status=1; fi
+  if ! grep -Eq "^\[  PASSED  \] [1-9][0-9]* tests?\." <<<"$out"; then
+    echo "FAIL: $program $filter ran no test, or not all passed"
+    status=1
+  fi
 done
 exit $status
 '
