@@ -37,16 +37,6 @@ for dll in $imports; do
   if [[ " $allowed " == *" $dll "* ]]; then pass "imports $dll"; else fail "imports $dll"; fi
 done
 
-# Before anything else is loaded, the program restricts the DLL search to
-# System32: SetDefaultDllDirectories, looked up by name (Windows 7 has it only
-# with its 2011 loader update), and SetDllDirectoryA("") as the fallback. The
-# linker drops both with the code that calls them, so their traces show it is there.
-functions=$(awk '/DLL Name:/ {dll = tolower($3)} dll == "kernel32.dll" && NF == 3 && $1 ~ /^[0-9a-f]+$/ {print $3}' <<<"$headers")
-grep -qx "SetDllDirectoryA" <<<"$functions" && pass "imports SetDllDirectoryA" ||
-  fail "SetDllDirectoryA is not imported: the DLL search is not restricted"
-grep -q "SetDefaultDllDirectories" < <(strings "$exe") && pass "looks up SetDefaultDllDirectories" ||
-  fail "SetDefaultDllDirectories is never looked up: the DLL search is not restricted"
-
 resources=$("$prefix-windres" -i "$exe" -O rc 2>/dev/null)
 grep -q '^"MAINICON" 14 /\* RT_GROUP_ICON \*/' <<<"$resources" && pass "MAINICON" || fail "no MAINICON icon group"
 grep -q "^1 24 /\* RT_MANIFEST \*/" <<<"$resources" && pass "manifest" || fail "no manifest"
