@@ -2,6 +2,8 @@
 
 #include "tests/UiTestSupport.h"
 
+#include <cstdlib>
+
 using namespace testing_support;
 using namespace ui_driver;
 using ui_tests::MainWindowFixture;
@@ -270,21 +272,96 @@ TEST_F(MainWindow, TheButtonFocusedBeforeABoxHasTheFocusAfterIt) {
 }
 
 // Run by script/test in a second Wine prefix set to 144 dots per inch.
-TEST_F(MainWindow, HighDpiScalesControlsAndFontButNotTheWindow) {
-  const WindowDC screen(nullptr);
-  ASSERT_EQ(GetDeviceCaps(screen.Get(), LOGPIXELSY), 144) << "needs the 144 dpi Wine prefix";
+// The designed client area: the designed outer size less the frame and caption
+// at 96 dots per inch.
+SIZE DesignedClientSize() {
+  using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  const auto adjustForDpi = reinterpret_cast<AdjustForDpi>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleA("user32.dll"), "AdjustWindowRectExForDpi")));
+  RECT frame{0, 0, 0, 0};
+  if (adjustForDpi == nullptr ||
+      !adjustForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_CONTROLPARENT, 96)) {
+    ADD_FAILURE() << "AdjustWindowRectExForDpi is missing (before Windows 10 1607)";
+  }
+  return SIZE{390 - (frame.right - frame.left), 155 - (frame.bottom - frame.top)};
+}
 
-  EXPECT_EQ(OuterSize(mainWindow).cx, 390);
-  EXPECT_EQ(OuterSize(mainWindow).cy, 155);
-  ExpectRect(Button(0), 48, 72, 113, 25, 1.5);
-  ExpectRect(Button(1), 232, 72, 105, 25, 1.5);
-  ExpectRect(Image(), 8, 16, 65, 49, 1.5);
-  ExpectRect(Label(), 80, 24, 0, 0, 1.5);
-  const RECT label = ChildRect(Label());
-  EXPECT_GT(label.bottom - label.top, 2 * 13 * 3 / 2 - 4) << "the font grew with the screen";
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// Run in prefixes set to 96, 120, 144 and 192 dots per inch (VEXMORA_DPI says
+// which): the window grows with the screen and shows everything whole.
+TEST_F(MainWindow, AtTheScreensScaleShowsEverythingWholeWithoutScrollBars) {
+  const char* wanted = std::getenv("VEXMORA_DPI");
+  ASSERT_NE(wanted, nullptr) << "run by CTest in a prefix set to a scale";
+  const int dpi = std::atoi(wanted);
+  const WindowDC screen(nullptr);
+  ASSERT_EQ(GetDeviceCaps(screen.Get(), LOGPIXELSY), dpi) << "the prefix is not at " << dpi;
+  const double scale = dpi / 96.0;
+
+  RECT outer{};
+  GetWindowRect(mainWindow, &outer);
+  EXPECT_EQ(outer.left, 491);
+  EXPECT_EQ(outer.top, 235);
+  if (dpi == 96) {
+    EXPECT_EQ(OuterSize(mainWindow).cx, 390);
+    EXPECT_EQ(OuterSize(mainWindow).cy, 155);
+  }
+  RECT client{};
+  GetClientRect(mainWindow, &client);
+  const SIZE designed = DesignedClientSize();
+  EXPECT_NEAR(client.right, MulDiv(designed.cx, dpi, 96), 1);
+  EXPECT_NEAR(client.bottom, MulDiv(designed.cy, dpi, 96), 1);
   const LONG style = GetWindowLongA(mainWindow, GWL_STYLE);
-  EXPECT_TRUE(style & WS_HSCROLL);
-  EXPECT_TRUE(style & WS_VSCROLL);
+  EXPECT_FALSE(style & WS_HSCROLL) << "a horizontal scroll bar";
+  EXPECT_FALSE(style & WS_VSCROLL) << "a vertical scroll bar";
+
+  ExpectRect(Button(0), 48, 72, 113, 25, scale);
+  ExpectRect(Button(1), 232, 72, 105, 25, scale);
+  ExpectRect(Image(), 8, 16, 65, 49, scale);
+  ExpectRect(Label(), 80, 24, 0, 0, scale);
+  for (const HWND control : {Button(0), Button(1), Image(), Label()}) {
+    EXPECT_TRUE(Inside(ChildRect(control), client)) << Text(control);
+  }
+  // Wrapped as designed, in two lines of the grown font.
+  const RECT label = ChildRect(Label());
+  EXPECT_LE(label.right - label.left, MulDiv(273, dpi, 96));
+  EXPECT_GT(label.bottom - label.top, MulDiv(2 * 13, dpi, 96) - 4);
+  EXPECT_LT(label.bottom - label.top, MulDiv(3 * 16, dpi, 96));
+
+  // The box that reports, laid out at the same scale: its text and button whole.
+  Click(Button(0));
+  const HWND box = WaitForMessageBox();
+  ASSERT_NE(box, nullptr) << "no message box appeared";
+  RECT boxClient{};
+  GetClientRect(box, &boxClient);
+  const HWND text = FindChildByText(box, "修改成功");
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(Inside(ChildRect(text), boxClient));
+  const auto buttons = Children(box, "Button");
+  ASSERT_EQ(buttons.size(), 1u);
+  const RECT ok = ChildRect(buttons[0]);
+  EXPECT_TRUE(Inside(ok, boxClient));
+  EXPECT_GE(ok.bottom - ok.top, MulDiv(23, dpi, 96)) << "the OK button grew with the screen";
+  PressKey(VK_RETURN);
+  EXPECT_TRUE(WaitForMainWindowEnabled());
+}
+
+// At 192 dots per inch on a 640 x 480 screen the grown window cannot fit: it
+// is cut to the work area, keeps within it, and scrolls.
+TEST_F(MainWindow, InASmallWorkAreaScrollsAndStaysOnTheScreen) {
+  RECT work{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  ASSERT_LT(work.right - work.left, 700) << "needs the small screen's prefix";
+  RECT outer{};
+  GetWindowRect(mainWindow, &outer);
+  EXPECT_TRUE(Inside(outer, work)) << outer.left << "," << outer.top << " " << outer.right << ","
+                                   << outer.bottom;
+  EXPECT_EQ(outer.right - outer.left, work.right - work.left);
+  const LONG style = GetWindowLongA(mainWindow, GWL_STYLE);
+  EXPECT_TRUE(style & WS_HSCROLL) << "no horizontal scroll bar";
 }
 
 } // namespace

@@ -13,8 +13,9 @@ rect=$("$WINE" "$build/tests/vexmora_driver.exe" wait TForm | tr -d '\r') || {
   exit 1
 }
 read -r left top width height <<<"$rect"
-# The window's place is given within Wine's desktop, an X window of its own.
-desktop=$(xwininfo -root -tree | awk '/Wine desktop/ {print $1; exit}')
+# The window's place is given within Wine's desktop, an X window of its own,
+# found by its program (explorer.exe): its title is translated ("Wine 桌面").
+desktop=$(xwininfo -root -tree | awk 'tolower($0) ~ /\("explorer\.exe" "explorer\.exe"\)/ {print $1; exit}')
 if [ -z "$desktop" ]; then
   echo "screenshot: Wine's virtual desktop window was not found" >&2
   exit 1

@@ -3,7 +3,9 @@
 # display of its own, so nothing it leaves behind (input state, pointer
 # position) reaches other tests.
 # Usage: run-in-prefix.sh NAME [KEY VALUE]... -- PROGRAM [ARGUMENTS]...
-# NAME names the copy; each KEY VALUE pair is a DWORD registry setting for it.
+# NAME names the copy; each KEY VALUE pair is a registry setting for it, a DWORD,
+# or a string when VALUE is written sz:TEXT. A PROGRAM ending in .sh is a script
+# of ours, run with bash in the copy; any other, a Windows program run by Wine.
 set -euo pipefail
 name=$1
 shift
@@ -23,7 +25,10 @@ if [ ! -f "$WINEPREFIX/.vexmora-ready" ]; then
   while [ "$1" != "--" ]; do
     key=${1%\\*}
     value=${1##*\\}
-    "$WINE" reg add "$key" /v "$value" /t REG_DWORD /d "$2" /f >/dev/null 2>&1
+    case $2 in
+      sz:*) "$WINE" reg add "$key" /v "$value" /t REG_SZ /d "${2#sz:}" /f >/dev/null 2>&1 ;;
+      *) "$WINE" reg add "$key" /v "$value" /t REG_DWORD /d "$2" /f >/dev/null 2>&1 ;;
+    esac
     shift 2
   done
   shift
@@ -35,4 +40,7 @@ unset DISPLAY
 xvfb_start
 trap '"$WINESERVER" -k 2>/dev/null || true; kill "$XVFB_PID" 2>/dev/null || true' EXIT
 wine_serve
-"$WINE" "$@"
+case $1 in
+  *.sh) bash "$@" ;;
+  *) "$WINE" "$@" ;;
+esac

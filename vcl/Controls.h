@@ -18,6 +18,7 @@ public:
   explicit Scaler(int pixelsPerInch) : pixelsPerInch_(pixelsPerInch) {}
   static Scaler ForScreen();
   int operator()(int designPixels) const { return MulDiv(designPixels, pixelsPerInch_, 96); }
+  int PixelsPerInch() const { return pixelsPerInch_; }
 
 private:
   int pixelsPerInch_;

@@ -5,6 +5,7 @@
 #include "vcl/WindowOwner.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
+#include "vcl/WindowPlacement.h"
 
 #include <algorithm>
 
@@ -50,9 +51,13 @@ void TForm::CreateHandle(HWND owner) {
   font_.Reset(CreateFontA(scale(fontHeight_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                           DEFAULT_PITCH | FF_DONTCARE, fontFace_.c_str()));
-  const HWND window = CreateWindowExA(WS_EX_CONTROLPARENT, kFormClass, caption_.c_str(),
-                                      WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, left_, top_, width_,
-                                      height_, owner, nullptr, instance, this);
+  const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  const DWORD exStyle = WS_EX_CONTROLPARENT;
+  const RECT placed =
+      PlacedWindowRect(RECT{left_, top_, left_ + width_, top_ + height_}, scale, style, exStyle);
+  const HWND window = CreateWindowExA(exStyle, kFormClass, caption_.c_str(), style, placed.left,
+                                      placed.top, placed.right - placed.left,
+                                      placed.bottom - placed.top, owner, nullptr, instance, this);
   if (window == nullptr) {
     RaiseLastOSError();
   }

@@ -1,8 +1,8 @@
 #pragma once
 // A top-level window laid out in design pixels (96 dots per inch): it scales its
-// controls and font to the screen, keeps them anchored at the top left, shows
-// scroll bars when its client area is too small for them, and moves the focus
-// between its buttons with Tab, Shift+Tab and the arrow keys.
+// client area, controls and font to the screen, keeps the controls anchored at
+// the top left, shows scroll bars when its client area is too small for them,
+// and moves the focus between its buttons with Tab, Shift+Tab and the arrow keys.
 
 #include "vcl/Controls.h"
 #include "vcl/Handles.h"
@@ -19,7 +19,8 @@ public:
   TForm& operator=(const TForm&) = delete;
   ~TForm() override = default;
 
-  // Outer position and size in screen pixels; they are not scaled.
+  // Outer position and size as designed, at 96 dots per inch: the window is
+  // placed and sized from them as PlacedWindowRect says.
   void SetBounds(int left, int top, int width, int height);
   void SetCaption(const std::string& caption) { caption_ = caption; }
   // The font of the form and all its controls: face and height in design pixels.
