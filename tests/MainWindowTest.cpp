@@ -357,8 +357,8 @@ TEST_F(MainWindow, InASmallWorkAreaScrollsAndStaysOnTheScreen) {
   ASSERT_LT(work.right - work.left, 700) << "needs the small screen's prefix";
   RECT outer{};
   GetWindowRect(mainWindow, &outer);
-  EXPECT_TRUE(Inside(outer, work)) << outer.left << "," << outer.top << " " << outer.right << ","
-                                   << outer.bottom;
+  EXPECT_TRUE(Inside(outer, work))
+      << outer.left << "," << outer.top << " " << outer.right << "," << outer.bottom;
   EXPECT_EQ(outer.right - outer.left, work.right - work.left);
   const LONG style = GetWindowLongA(mainWindow, GWL_STYLE);
   EXPECT_TRUE(style & WS_HSCROLL) << "no horizontal scroll bar";
