@@ -15,7 +15,7 @@ cases=(
 stage=$(mktemp -d /tmp/vexmora-ordinary.XXXXXX)
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/tests" "$stage/script"
-cp "$source"/script/{wine,wine-env,wine32-setup} "$stage/script/"
+cp "$source"/script/{wine,wine-env,wine32-setup,debian-mirror} "$stage/script/"
 cp "$build/Vexmora.exe" "$stage/"
 cp "$build/tests/vexmora_tests.exe" "$build/tests/vexmora_error_box_tests.exe" "$stage/tests/"
 chmod -R a+rX "$stage"
