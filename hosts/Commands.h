@@ -9,12 +9,14 @@ namespace hosts {
 using ShowMessageFunction = void (*)(const std::string& text);
 
 // Keeps the system hosts file as the backup (unless it begins with our marker
-// line, is exactly the replacement or the backup, or is empty while a backup
-// exists), then installs the file "hosts" of the current directory in its
-// place. Nothing changes when the files cannot be compared.
+// line, is exactly the backup, or is empty while a backup exists), then installs
+// the file "hosts" of the current directory in its place; when the system file
+// already holds exactly that file's bytes, writes nothing. Nothing changes when
+// the files cannot be compared.
 void RemoveAds(ShowMessageFunction showMessage);
 
-// Copies the backup back over the system hosts file.
+// Copies the backup back over the system hosts file, unless that already holds
+// exactly the backup's bytes.
 void RestoreHosts(ShowMessageFunction showMessage);
 
 } // namespace hosts

@@ -1,5 +1,6 @@
 #include "hosts/ContentMatch.h"
 
+#include "vcl/Handles.h"
 #include "vcl/Streams.h"
 
 #include <algorithm>
@@ -37,6 +38,30 @@ bool BeginsWith(const std::string& fileName, const std::string& bytes) {
   std::string first(bytes.size(), '\0');
   file.ReadBuffer(first.data(), static_cast<std::int64_t>(first.size()));
   return first == bytes;
+}
+
+bool CanBeCompared(const std::string& fileName) {
+  const vcl::FileHandle file(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file.Valid();
+}
+
+namespace {
+// Opened to look at only: no sharing rule of another program refuses that.
+bool Identity(const std::string& fileName, BY_HANDLE_FILE_INFORMATION& info) {
+  const vcl::FileHandle file(CreateFileA(fileName.c_str(), 0,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file.Valid() && GetFileInformationByHandle(file.Get(), &info);
+}
+} // namespace
+
+bool SameFile(const std::string& oneName, const std::string& otherName) {
+  BY_HANDLE_FILE_INFORMATION one{};
+  BY_HANDLE_FILE_INFORMATION other{};
+  return Identity(oneName, one) && Identity(otherName, other) &&
+         one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+         one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
 }
 
 bool IsEmpty(const std::string& fileName) {

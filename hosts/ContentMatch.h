@@ -17,4 +17,11 @@ bool BeginsWith(const std::string& fileName, const std::string& bytes);
 // Whether the file holds no bytes at all (raising as SameContent does).
 bool IsEmpty(const std::string& fileName);
 
+// Whether the file opens for reading as the comparisons open it. Never raises.
+bool CanBeCompared(const std::string& fileName);
+
+// Whether two names lead to one file (through a relative name or another
+// link). False when either cannot be looked at. Never raises.
+bool SameFile(const std::string& oneName, const std::string& otherName);
+
 } // namespace hosts

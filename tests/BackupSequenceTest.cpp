@@ -299,6 +299,7 @@ struct Tally {
   int linesRemovedAfterRestore = 0;
   int ownReplacements = 0;
   int newerLists = 0;
+  int clicksOverEqualFiles = 0;
   int earlierHandMadeBackedUp = 0;
 };
 
@@ -588,6 +589,13 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     if (removeAds && before.system == replacement && after.backup != before.backup) {
       return failure("remove-ads over the installed replacement changed the backup");
     }
+    // A click over a hosts file that already holds what it would write writes nothing.
+    const bool overEqual = removeAds ? before.system && before.system == before.replacement
+                                     : before.backup && before.system == before.backup;
+    tally.clicksOverEqualFiles += overEqual ? 1 : 0;
+    if (overEqual && (after.system != before.system || after.backup != before.backup)) {
+      return failure("a click over a hosts file that held what it would write changed a file");
+    }
   }
   return {};
 }
@@ -626,6 +634,8 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
             << tally.newerLists << " newer lists of ours, " << tally.edits << " user edits ("
             << tally.linesRemovedAfterRestore << " lines removed after a restore, "
             << tally.ownReplacements << " replacements made of the edited file); "
+            << tally.clicksOverEqualFiles
+            << " clicks over a hosts file that held what they would write; "
             << tally.earlierHandMadeBackedUp
             << " times an earlier hand-made replacement became the backup (accepted)\n";
   if (replay || ran != count) {
@@ -642,6 +652,7 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
       {"user edits", tally.edits},
       {"lines removed after a restore", tally.linesRemovedAfterRestore},
       {"replacements made of an edited file", tally.ownReplacements},
+      {"clicks over a hosts file that held what they would write", tally.clicksOverEqualFiles},
   };
   for (const auto& [what, times] : played) {
     EXPECT_GE(times, 20) << what;

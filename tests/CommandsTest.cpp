@@ -465,10 +465,15 @@ INSTANTIATE_TEST_SUITE_P(
                       StepsCase{"RemoveAdsOverAnOlderBackup",
                                 [] { WriteBytes(SystemHostsGuard::Backup(), "older backup"); },
                                 hosts::RemoveAds, Replacing("hostsbak") + Replacing("hosts")},
-                      // Not the user's, with or without a backup: nothing to back up.
+                      // Already in place: nothing is written, backup or none.
                       StepsCase{"RemoveAdsOverTheReplacementWithoutABackup",
                                 [] { WriteBytes(SystemHostsGuard::Hosts(), kReplacement); },
-                                hosts::RemoveAds, Replacing("hosts")},
+                                hosts::RemoveAds,
+                                {}},
+                      StepsCase{"RestoreOverTheBackup",
+                                [] { WriteBytes(SystemHostsGuard::Backup(), kOriginal); },
+                                hosts::RestoreHosts,
+                                {}},
                       StepsCase{"Restore", [] { WriteBytes(SystemHostsGuard::Backup(), "backup"); },
                                 hosts::RestoreHosts, Replacing("hosts")},
                       StepsCase{"RestoreWithoutAHostsFile",
@@ -524,6 +529,72 @@ INSTANTIATE_TEST_SUITE_P(Commands, RefusedInstall,
                          ::testing::Values(RefusedInstallCase{"RemoveAds", hosts::RemoveAds},
                                            RefusedInstallCase{"Restore", hosts::RestoreHosts}),
                          [](const auto& param) { return std::string(param.param.label); });
+
+// A click over a hosts file that already holds what it would write writes
+// nothing: security software that asks at every write is not asked for nothing,
+// and the DNS client never sees the file change. The click still flushes the
+// cache and says it is done.
+struct UnchangedCase {
+  const char* label;
+  void (*arrange)();
+  void (*command)(hosts::ShowMessageFunction);
+  const char* message;
+  friend void PrintTo(const UnchangedCase& c, std::ostream* out) { *out << c.label; }
+};
+
+FILETIME LastWrite(const std::string& path) {
+  FILETIME written{};
+  const vcl::FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  GetFileTime(file.Get(), nullptr, nullptr, &written);
+  return written;
+}
+
+class NothingToChange : public CommandsTest, public ::testing::WithParamInterface<UnchangedCase> {};
+
+TEST_P(NothingToChange, WritesNothingAndSaysItIsDone) {
+  WriteBytes(folder.File("hosts"), kReplacement);
+  GetParam().arrange();
+  const std::string hostsBefore = ReadBytes(SystemHostsGuard::Hosts());
+  const bool backupBefore = Exists(SystemHostsGuard::Backup());
+  const std::string backupBytes = backupBefore ? ReadBytes(SystemHostsGuard::Backup()) : "";
+  // Long ago, so that no rewrite could land on the same time.
+  const FILETIME longAgo{0x12345678u, 0x01D00000u};
+  {
+    const vcl::FileHandle file(CreateFileA(SystemHostsGuard::Hosts().c_str(), FILE_WRITE_ATTRIBUTES,
+                                           0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(SetFileTime(file.Get(), nullptr, nullptr, &longAgo));
+  }
+  const CurrentDirectoryScope in(folder.Path());
+
+  GetParam().command(RecordMessage);
+
+  const FILETIME after = LastWrite(SystemHostsGuard::Hosts());
+  EXPECT_EQ(after.dwLowDateTime, longAgo.dwLowDateTime);
+  EXPECT_EQ(after.dwHighDateTime, longAgo.dwHighDateTime);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), hostsBefore);
+  ASSERT_EQ(Exists(SystemHostsGuard::Backup()), backupBefore);
+  if (backupBefore) {
+    EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), backupBytes);
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{kFlush, GetParam().message}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, NothingToChange,
+    ::testing::Values(UnchangedCase{"RemoveAdsOverTheReplacement",
+                                    [] { WriteBytes(SystemHostsGuard::Hosts(), kReplacement); },
+                                    hosts::RemoveAds, "修改成功"},
+                      UnchangedCase{"RemoveAdsOverTheReplacementWithABackup",
+                                    [] {
+                                      WriteBytes(SystemHostsGuard::Hosts(), kReplacement);
+                                      WriteBytes(SystemHostsGuard::Backup(), kOriginal);
+                                    },
+                                    hosts::RemoveAds, "修改成功"},
+                      UnchangedCase{"RestoreOverTheBackup",
+                                    [] { WriteBytes(SystemHostsGuard::Backup(), kOriginal); },
+                                    hosts::RestoreHosts, "还原成功"}),
+    [](const auto& param) { return std::string(param.param.label); });
 
 // What users do with their own file between clicks, and what 还原文件 must give
 // back afterwards: whatever they made last, never an older file.
@@ -606,10 +677,10 @@ TEST_P(UnreadableWhileComparing, IsAReadErrorAndChangesNothing) {
   EXPECT_TRUE(events.empty());
 }
 
-// The marker line; the hosts file, then the replacement; the hosts file, then
+// The hosts file, then the replacement; the marker line; the hosts file, then
 // the backup.
 std::string WhichRead(const ::testing::TestParamInfo<int>& info) {
-  const char* const names[] = {"MarkerLine", "HostsAgainstReplacement", "ReplacementAgainstHosts",
+  const char* const names[] = {"HostsAgainstReplacement", "ReplacementAgainstHosts", "MarkerLine",
                                "HostsAgainstBackup", "BackupAgainstHosts"};
   return names[info.param];
 }
