@@ -37,6 +37,34 @@ for dll in $imports; do
   if [[ " $allowed " == *" $dll "* ]]; then pass "imports $dll"; else fail "imports $dll"; fi
 done
 
+# Windows 7 SP1 is the oldest Windows supported: every imported function must
+# be in the checked-in table (tests/windows-imports.tsv) and no newer than 6.1.
+# Wine exports everything, so no test run under it would see a newer one.
+table=$(dirname "$0")/windows-imports.tsv
+functions=$(awk '/DLL Name:/ {dll = tolower($3)} dll != "" && NF == 3 && $1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ {print dll, $3}' <<<"$headers")
+[ -n "$functions" ] || fail "no imported function found"
+newer=0
+while read -r dll function; do
+  version=$(awk -F'\t' -v d="$dll" -v f="$function" '$1 == d && $2 == f {print $3}' "$table")
+  if [ -z "$version" ]; then
+    fail "imports $dll!$function, which is not in $(basename "$table"): look up its minimum Windows"
+    newer=$((newer + 1))
+  elif awk -v v="$version" 'BEGIN {exit !(v + 0 > 6.1)}'; then
+    fail "imports $dll!$function, which needs Windows $version (newer than Windows 7)"
+    newer=$((newer + 1))
+  fi
+done <<<"$functions"
+((newer == 0)) && pass "$(wc -l <<<"$functions") imported functions, all in Windows 7"
+for field in OSystem Subsystem; do
+  major=$(awk -v f="Major${field}Version" '$1 == f {print $2}' <<<"$headers")
+  minor=$(awk -v f="Minor${field}Version" '$1 == f {print $2}' <<<"$headers")
+  if [ -n "$major" ] && ((major * 100 + minor <= 601)); then
+    pass "PE ${field} version $major.$minor"
+  else
+    fail "PE ${field} version ${major:-?}.${minor:-?} is newer than Windows 7 (6.1)"
+  fi
+done
+
 resources=$("$prefix-windres" -i "$exe" -O rc 2>/dev/null)
 grep -q '^"MAINICON" 14 /\* RT_GROUP_ICON \*/' <<<"$resources" && pass "MAINICON" || fail "no MAINICON icon group"
 grep -q "^1 24 /\* RT_MANIFEST \*/" <<<"$resources" && pass "manifest" || fail "no manifest"
