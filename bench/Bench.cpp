@@ -182,8 +182,9 @@ int Startup(int runs, int count, char** programs) {
   std::vector<double> medians;
   for (int p = 0; p < count; ++p) {
     medians.push_back(Median(times[p]));
-    std::printf("start-up until the window is visible, median of %d: %s %.0f ms\n", runs,
-                programs[p], medians.back() * 1000);
+    const auto [fastest, slowest] = std::minmax_element(times[p].begin(), times[p].end());
+    std::printf("start-up until the window is visible, median of %d: %s %.0f ms (%.0f to %.0f)\n",
+                runs, programs[p], medians.back() * 1000, *fastest * 1000, *slowest * 1000);
   }
   for (int p = 1; p < count; ++p) {
     std::printf("start-up ratio (first / %s): %.2f\n", programs[p], medians[0] / medians[p]);
