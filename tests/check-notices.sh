@@ -27,8 +27,9 @@ component() {
 }
 
 [ -f "$map" ] || { echo "FAIL: no link map $map"; exit 1; }
-members=$(sed -n '/^Archive member included/,/^Discarded input sections/p' "$map" |
-  grep -oE '^[^ ]+\.a\(' | sed 's/($//' | xargs -rn1 basename | sort -u)
+# Members stand at the start of a line as archive(member) only in the map's
+# first section, whose title is in the linker's language; LOAD lines are not.
+members=$(grep -oE '^[^ ]+\.a\(' "$map" | sed 's/($//' | xargs -rn1 basename | sort -u || true)
 objects=$(awk '$1 == "LOAD" && $2 ~ /\.o$/ {print $2}' "$map" | xargs -rn1 basename | sort -u)
 linked=$(printf '%s\n%s\n' "$members" "$objects" | sed '/^$/d' | sort -u)
 [ -n "$linked" ] || { echo "FAIL: the map names nothing that was linked"; exit 1; }
