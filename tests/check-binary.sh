@@ -41,7 +41,11 @@ done
 # be in the checked-in table (tests/windows-imports.tsv) and no newer than 6.1.
 # Wine exports everything, so no test run under it would see a newer one.
 table=$(dirname "$0")/windows-imports.tsv
-functions=$(awk '/DLL Name:/ {dll = tolower($3)} dll != "" && NF == 3 && $1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ {print dll, $3}' <<<"$headers")
+# An import row starts with its address and ends with its name, whatever the
+# columns between (binutils 2.40: hint; 2.44: ordinal and hint); a DLL's rows
+# end at a blank line.
+functions=$(awk '/DLL Name:/ {dll = tolower($3); next} NF == 0 {dll = ""}
+  dll != "" && NF >= 3 && $1 ~ /^[0-9a-f]+$/ && $NF ~ /^[A-Za-z_]/ {print dll, $NF}' <<<"$headers")
 [ -n "$functions" ] || fail "no imported function found"
 newer=0
 while read -r dll function; do
