@@ -17,7 +17,8 @@ bool BeginsWith(const std::string& fileName, const std::string& bytes);
 // Whether the file holds no bytes at all (raising as SameContent does).
 bool IsEmpty(const std::string& fileName);
 
-// Whether the file opens for reading as the comparisons open it. Never raises.
+// Whether the file opens for reading as the comparisons open it: false for a
+// missing file or a folder too. Never raises.
 bool CanBeCompared(const std::string& fileName);
 
 // Whether two names lead to one file (through a relative name or another

@@ -12,8 +12,7 @@ namespace {
 // A hosts file that cannot be read to tell is written as it always was, and
 // the write says why it cannot be.
 bool SystemHostsHoldsTheBackup() {
-  return vcl::FileExists(SystemHostsPath) && CanBeCompared(SystemHostsPath) &&
-         SameContent(HostsBackupPath, SystemHostsPath);
+  return CanBeCompared(SystemHostsPath) && SameContent(HostsBackupPath, SystemHostsPath);
 }
 } // namespace
 

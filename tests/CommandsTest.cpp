@@ -228,12 +228,6 @@ struct BackupWayCase {
   friend void PrintTo(const BackupWayCase& c, std::ostream* out) { *out << c.label; }
 };
 
-vcl::FileCalls With(void (*change)(vcl::FileCalls&)) {
-  vcl::FileCalls calls;
-  change(calls);
-  return calls;
-}
-
 class BackupOnItsWay : public RemoveAdsTest, public ::testing::WithParamInterface<BackupWayCase> {};
 
 TEST_P(BackupOnItsWay, FailingLeavesTheOlderBackupWholeAndTheHostsFileUntouched) {
@@ -273,22 +267,25 @@ std::string ReplaceRefusedText() {
          vcl::SysErrorMessage(ERROR_ACCESS_DENIED);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, BackupOnItsWay,
-    ::testing::Values(BackupWayCase{"ReplaceRefused",
-                                    With([](vcl::FileCalls& c) { c.replaceFile = RefusedReplace; }),
-                                    ReplaceRefusedText(), false},
-                      BackupWayCase{"ReplaceAndCleanUpRefused", With([](vcl::FileCalls& c) {
-                                      c.replaceFile = RefusedReplace;
-                                      c.deleteFile = RefusedDelete;
-                                    }),
-                                    ReplaceRefusedText(), true},
-                      BackupWayCase{"DiskFullAndCleanUpRefused", With([](vcl::FileCalls& c) {
-                                      c.writeFile = HalfAChunkThenDiskFull;
-                                      c.deleteFile = RefusedDelete;
-                                    }),
-                                    "Stream write error", true}),
-    [](const auto& param) { return std::string(param.param.label); });
+INSTANTIATE_TEST_SUITE_P(Failures, BackupOnItsWay,
+                         ::testing::Values(BackupWayCase{"ReplaceRefused",
+                                                         FileCallsWith([](vcl::FileCalls& c) {
+                                                           c.replaceFile = RefusedReplace;
+                                                         }),
+                                                         ReplaceRefusedText(), false},
+                                           BackupWayCase{"ReplaceAndCleanUpRefused",
+                                                         FileCallsWith([](vcl::FileCalls& c) {
+                                                           c.replaceFile = RefusedReplace;
+                                                           c.deleteFile = RefusedDelete;
+                                                         }),
+                                                         ReplaceRefusedText(), true},
+                                           BackupWayCase{"DiskFullAndCleanUpRefused",
+                                                         FileCallsWith([](vcl::FileCalls& c) {
+                                                           c.writeFile = HalfAChunkThenDiskFull;
+                                                           c.deleteFile = RefusedDelete;
+                                                         }),
+                                                         "Stream write error", true}),
+                         [](const auto& param) { return std::string(param.param.label); });
 
 TEST_F(RemoveAdsTest, StartedInTheEtcFolderIsACreateErrorAndKeepsEverything) {
   WriteBytes(SystemHostsGuard::Backup(), "the user's original");

@@ -112,10 +112,6 @@ std::string OpenErrorText(const std::string& path, DWORD code) {
   return "Cannot open file \"" + path + "\". " + vcl::SysErrorMessage(code);
 }
 
-std::string CreateErrorText(const std::string& path, DWORD code) {
-  return "Cannot create file \"" + path + "\". " + vcl::SysErrorMessage(code);
-}
-
 struct SizeCase {
   std::size_t size;
   std::vector<DWORD> chunks;

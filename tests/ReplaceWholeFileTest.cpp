@@ -19,10 +19,6 @@ using hosts::ReplaceWholeFile;
 
 namespace {
 
-std::string CreateErrorText(const std::string& path, DWORD code) {
-  return "Cannot create file \"" + path + "\". " + vcl::SysErrorMessage(code);
-}
-
 class ReplaceWholeFileTest : public ::testing::Test {
 protected:
   std::string Source() const { return folder.File("source"); }
@@ -175,12 +171,6 @@ struct SwapCase {
   friend void PrintTo(const SwapCase& c, std::ostream* out) { *out << c.label; }
 };
 
-vcl::FileCalls With(void (*change)(vcl::FileCalls&)) {
-  vcl::FileCalls calls;
-  change(calls);
-  return calls;
-}
-
 class FailedSwap : public ReplaceWholeFileTest, public ::testing::WithParamInterface<SwapCase> {
 protected:
   ~FailedSwap() override {
@@ -219,18 +209,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FailedSwap,
     ::testing::Values(
         SwapCase{"ReplaceRefused", true,
-                 With([](vcl::FileCalls& c) { c.replaceFile = RefusedReplace; }), false,
+                 FileCallsWith([](vcl::FileCalls& c) { c.replaceFile = RefusedReplace; }), false,
                  ERROR_ACCESS_DENIED},
         // The box says what holds then: the replacement could not be moved in.
         SwapCase{"OldSetAsideIsPutBack", true,
-                 With([](vcl::FileCalls& c) { c.replaceFile = OldSetAsideNewStuck; }), false,
-                 ERROR_UNABLE_TO_MOVE_REPLACEMENT},
-        SwapCase{"ScannerHoldsTheNewFileAsItReplaces", true,
-                 With([](vcl::FileCalls& c) { c.replaceFile = ScannerHoldsTheStagedFile; }), true,
-                 ERROR_SHARING_VIOLATION},
+                 FileCallsWith([](vcl::FileCalls& c) { c.replaceFile = OldSetAsideNewStuck; }),
+                 false, ERROR_UNABLE_TO_MOVE_REPLACEMENT},
+        SwapCase{"ScannerHoldsTheNewFileAsItReplaces", true, FileCallsWith([](vcl::FileCalls& c) {
+                   c.replaceFile = ScannerHoldsTheStagedFile;
+                 }),
+                 true, ERROR_SHARING_VIOLATION},
         SwapCase{"ScannerHoldsTheNewFileAsItMoves", false,
-                 With([](vcl::FileCalls& c) { c.moveFileEx = ScannerHoldsTheMovedFile; }), true,
-                 ERROR_SHARING_VIOLATION}),
+                 FileCallsWith([](vcl::FileCalls& c) { c.moveFileEx = ScannerHoldsTheMovedFile; }),
+                 true, ERROR_SHARING_VIOLATION}),
     [](const auto& param) { return std::string(param.param.label); });
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/TestFiles.h"
 
 #include "vcl/Handles.h"
+#include "vcl/SysUtils.h"
 
 #include <stdexcept>
 #include <vector>
@@ -63,6 +64,16 @@ bool ReadOnlyFilesAreReplaced() {
                             .Valid();
   SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
   return replaced;
+}
+
+vcl::FileCalls FileCallsWith(void (*change)(vcl::FileCalls&)) {
+  vcl::FileCalls calls;
+  change(calls);
+  return calls;
+}
+
+std::string CreateErrorText(const std::string& path, DWORD code) {
+  return "Cannot create file \"" + path + "\". " + vcl::SysErrorMessage(code);
 }
 
 std::string PatternBytes(std::size_t length, unsigned seed) {

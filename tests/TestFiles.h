@@ -24,6 +24,10 @@ bool ReadOnlyFilesAreReplaced();
 inline constexpr char kReadOnlySkip[] =
     "Wine running as root replaces read-only files; tests/as-ordinary-user.sh runs this "
     "case as an ordinary user, as Windows behaves";
+// The real file calls with some swapped, as change makes them.
+vcl::FileCalls FileCallsWith(void (*change)(vcl::FileCalls&));
+// The create error's text for path, with the system's description of code.
+std::string CreateErrorText(const std::string& path, DWORD code);
 // Deterministic content of the given length, different at every 61440-byte step.
 std::string PatternBytes(std::size_t length, unsigned seed = 1);
 
