@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -133,62 +134,197 @@ BOOL CALLBACK FindVisible(HWND window, LPARAM data) noexcept {
   return TRUE;
 }
 
-// Seconds from CreateProcess until the program shows its window.
-double TimeToWindow(const std::string& exe, const std::string& folder) {
+// What one start of a program showed: seconds from CreateProcess until its
+// window was visible, and the steps it stamped itself (bench/StartupStamps.h),
+// in seconds from the same moment; a step stamped more than once counts at its
+// last stamp.
+struct StartSample {
+  double visible = -1;
+  std::map<std::string, double> steps;
+};
+
+LONGLONG CounterFrequency() {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return frequency.QuadPart;
+}
+
+std::string ReadAll(HANDLE pipe) {
+  std::string text;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(pipe, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+    text.append(buffer, read);
+  }
+  return text;
+}
+
+void ParseSteps(const std::string& text, LONGLONG startCount, StartSample& sample) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t end = text.find('\n', begin);
+    end = end == std::string::npos ? text.size() : end;
+    const std::string line = text.substr(begin, end - begin);
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string::npos) {
+      const LONGLONG count = std::atoll(line.c_str() + tab + 1);
+      sample.steps[line.substr(0, tab)] =
+          static_cast<double>(count - startCount) / static_cast<double>(CounterFrequency());
+    }
+    begin = end + 1;
+  }
+}
+
+StartSample StartOnce(const std::string& exe, const std::string& folder) {
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  CreatePipe(&readEnd, &writeEnd, &inheritable, 0);
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  const vcl::FileHandle stampsIn(readEnd);
+  vcl::FileHandle stampsOut(writeEnd);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = stampsOut.Get();
   PROCESS_INFORMATION process{};
   std::string commandLine = "\"" + exe + "\"";
+  LARGE_INTEGER startCount;
+  QueryPerformanceCounter(&startCount);
   const double start = Seconds();
-  if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+  if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                       folder.c_str(), &startup, &process)) {
     std::fprintf(stderr, "cannot start %s\n", exe.c_str());
     std::exit(1);
   }
+  stampsOut.Reset(); // the child's copy is the only writer left: its end is our end of file
   Search search{process.dwProcessId, nullptr};
-  double elapsed = -1;
+  StartSample sample;
   while (Seconds() - start < 60) {
     EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&search));
     if (search.found != nullptr) {
-      elapsed = Seconds() - start;
+      sample.visible = Seconds() - start;
       break;
     }
     Sleep(1);
   }
   if (search.found != nullptr) {
+    // Closed only once it waits for input, painted, so that its stamps include it.
+    WaitForInputIdle(process.hProcess, 5000);
     PostMessageA(search.found, WM_CLOSE, 0, 0);
   }
+  const std::string stamps = ReadAll(stampsIn.Get());
   if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
     TerminateProcess(process.hProcess, 1);
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return elapsed;
+  ParseSteps(stamps, startCount.QuadPart, sample);
+  return sample;
+}
+
+// The steps in the order they happen, each with its median over the runs.
+std::vector<std::pair<std::string, double>> MedianSteps(const std::vector<StartSample>& samples) {
+  std::map<std::string, std::vector<double>> byStep;
+  for (const StartSample& sample : samples) {
+    for (const auto& [step, seconds] : sample.steps) {
+      byStep[step].push_back(seconds);
+    }
+  }
+  std::vector<std::pair<std::string, double>> steps;
+  for (const auto& [step, values] : byStep) {
+    steps.emplace_back(step, Median(values));
+  }
+  std::sort(steps.begin(), steps.end(),
+            [](const auto& a, const auto& b) { return a.second < b.second; });
+  return steps;
+}
+
+double StepOf(const std::vector<std::pair<std::string, double>>& steps, const std::string& name) {
+  for (const auto& [step, seconds] : steps) {
+    if (step == name) {
+      return seconds;
+    }
+  }
+  return -1;
+}
+
+std::string BaseName(const std::string& path) {
+  return path.substr(path.find_last_of("\\/") + 1);
+}
+
+// Each program's steps, and where one program's time over another goes: step by
+// step, the difference of the two medians' increments.
+void PrintSteps(int count, char** programs, const std::vector<std::vector<StartSample>>& samples) {
+  std::vector<std::vector<std::pair<std::string, double>>> steps;
+  for (int p = 0; p < count; ++p) {
+    steps.push_back(MedianSteps(samples[p]));
+    if (steps.back().empty()) {
+      continue;
+    }
+    std::printf("  %s, steps (median ms after CreateProcess):", BaseName(programs[p]).c_str());
+    for (const auto& [step, seconds] : steps.back()) {
+      std::printf(" %s %.1f;", step.c_str(), seconds * 1000);
+    }
+    std::printf("\n");
+  }
+  // The first program that stamps its steps, over each other one.
+  int first = 0;
+  while (first < count && steps[first].empty()) {
+    ++first;
+  }
+  for (int q = first + 1; q < count; ++q) {
+    if (steps[q].empty()) {
+      continue;
+    }
+    std::printf("  %s over %s, step by step (ms):", BaseName(programs[first]).c_str(),
+                BaseName(programs[q]).c_str());
+    double previousFirst = 0;
+    double previousOther = 0;
+    for (const auto& [step, seconds] : steps[first]) {
+      const double other = StepOf(steps[q], step);
+      if (other < 0) {
+        continue; // a step the other does not take counts in the next one
+      }
+      std::printf(" %s %+.1f;", step.c_str(),
+                  ((seconds - previousFirst) - (other - previousOther)) * 1000);
+      previousFirst = seconds;
+      previousOther = other;
+    }
+    std::printf("\n");
+  }
 }
 
 int Startup(int runs, int count, char** programs) {
   char folder[MAX_PATH];
   GetTempPathA(MAX_PATH, folder);
   for (int p = 0; p < count; ++p) {
-    TimeToWindow(programs[p], folder); // warm-up: load from disk once
+    StartOnce(programs[p], folder); // warm-up: load from disk once
   }
   // Taken in turns, so that whatever else the machine does weighs on each alike.
-  std::vector<std::vector<double>> times(count);
+  std::vector<std::vector<StartSample>> samples(count);
   for (int run = 0; run < runs; ++run) {
     for (int p = 0; p < count; ++p) {
-      times[p].push_back(TimeToWindow(programs[p], folder));
+      samples[p].push_back(StartOnce(programs[p], folder));
     }
   }
   std::vector<double> medians;
   for (int p = 0; p < count; ++p) {
-    medians.push_back(Median(times[p]));
-    const auto [fastest, slowest] = std::minmax_element(times[p].begin(), times[p].end());
+    std::vector<double> times;
+    for (const StartSample& sample : samples[p]) {
+      times.push_back(sample.visible);
+    }
+    medians.push_back(Median(times));
+    const auto [fastest, slowest] = std::minmax_element(times.begin(), times.end());
     std::printf("start-up until the window is visible, median of %d: %s %.0f ms (%.0f to %.0f)\n",
-                runs, programs[p], medians.back() * 1000, *fastest * 1000, *slowest * 1000);
+                runs, BaseName(programs[p]).c_str(), medians.back() * 1000, *fastest * 1000,
+                *slowest * 1000);
   }
   for (int p = 1; p < count; ++p) {
-    std::printf("start-up ratio (first / %s): %.2f\n", programs[p], medians[0] / medians[p]);
+    std::printf("start-up ratio (%s / %s): %.2f\n", BaseName(programs[0]).c_str(),
+                BaseName(programs[p]).c_str(), medians[0] / medians[p]);
   }
+  PrintSteps(count, programs, samples);
   return 0;
 }
 
