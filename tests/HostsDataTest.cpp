@@ -168,6 +168,27 @@ TEST_F(DefaultHostsFile, BlocksNothingTheSitesNeed) {
   }
 }
 
+// Each blocked name carries, behind "#" on its line, the public lists that carry
+// it (keys explained at the top of the file) or says that none does, so that the
+// check can be redone from the file alone.
+TEST(AdHostNames, EachNameCarriesItsEvidence) {
+  const auto lines = Lines(ReadBytes(DataFile("ad-hosts.names")));
+  ASSERT_GT(lines.size(), 50u);
+  for (const std::string& line : lines) {
+    if (line.empty() || line[0] == '#') {
+      continue;
+    }
+    const auto mark = line.find('#');
+    ASSERT_NE(mark, std::string::npos) << line;
+    std::istringstream evidence(line.substr(mark + 1));
+    std::string first;
+    evidence >> first;
+    const bool named = first.rfind("AA", 0) == 0 || first.rfind("V2", 0) == 0 ||
+                       first.rfind("AW", 0) == 0 || first == "none" || first == "not";
+    EXPECT_TRUE(named) << line;
+  }
+}
+
 // The checks above are only as good as their parsers.
 TEST(HostsLineParts, AcceptValidAndRejectInvalidForms) {
   for (const char* good : {"0.0.0.0", "127.0.0.1", "255.255.255.255"}) {
