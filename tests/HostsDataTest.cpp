@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -172,6 +173,7 @@ TEST_F(DefaultHostsFile, BlocksNothingTheSitesNeed) {
 // it (keys explained at the top of the file) or says that none does, so that the
 // check can be redone from the file alone.
 TEST(AdHostNames, EachNameCarriesItsEvidence) {
+  const char* const kLists[] = {"AA", "V2", "AW", "SU"};
   const auto lines = Lines(ReadBytes(DataFile("ad-hosts.names")));
   ASSERT_GT(lines.size(), 50u);
   for (const std::string& line : lines) {
@@ -183,8 +185,9 @@ TEST(AdHostNames, EachNameCarriesItsEvidence) {
     std::istringstream evidence(line.substr(mark + 1));
     std::string first;
     evidence >> first;
-    const bool named = first.rfind("AA", 0) == 0 || first.rfind("V2", 0) == 0 ||
-                       first.rfind("AW", 0) == 0 || first == "none" || first == "not";
+    const bool named =
+        first == "none" || std::any_of(std::begin(kLists), std::end(kLists),
+                                       [&](const char* list) { return first.rfind(list, 0) == 0; });
     EXPECT_TRUE(named) << line;
   }
 }
