@@ -213,10 +213,13 @@ StartSample StartOnce(const std::string& exe, const std::string& folder) {
     WaitForInputIdle(process.hProcess, 5000);
     PostMessageA(search.found, WM_CLOSE, 0, 0);
   }
-  const std::string stamps = ReadAll(stampsIn.Get());
   if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
     TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, INFINITE);
   }
+  // Read once it has ended: its few lines fit in the pipe, and its end of the
+  // pipe is closed now, so the read cannot wait for ever.
+  const std::string stamps = ReadAll(stampsIn.Get());
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   ParseSteps(stamps, startCount.QuadPart, sample);
