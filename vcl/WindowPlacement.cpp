@@ -17,7 +17,7 @@ SIZE Frame(DWORD style, DWORD exStyle) {
 // The frame at 96 dots per inch, which the designed outer size includes.
 // Windows 10 (1607) and later give it for any scale; before them only the
 // screen's own frame is known, and it is scaled back.
-SIZE DesignFrame(const Scaler& scale, DWORD style, DWORD exStyle) {
+SIZE DesignFrame(const Scaler& scale, const SIZE& frame, DWORD style, DWORD exStyle) {
   using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
   const auto adjustForDpi =
       ProcAddress<AdjustForDpi>(GetModuleHandleA("user32.dll"), "AdjustWindowRectExForDpi");
@@ -25,7 +25,6 @@ SIZE DesignFrame(const Scaler& scale, DWORD style, DWORD exStyle) {
   if (adjustForDpi != nullptr && adjustForDpi(&rect, style, FALSE, exStyle, 96)) {
     return SIZE{rect.right - rect.left, rect.bottom - rect.top};
   }
-  const SIZE frame = Frame(style, exStyle);
   return SIZE{MulDiv(frame.cx, 96, scale.PixelsPerInch()),
               MulDiv(frame.cy, 96, scale.PixelsPerInch())};
 }
@@ -36,8 +35,8 @@ RECT PlacedWindowRect(const RECT& designed, const Scaler& scale, DWORD style, DW
   int width = designed.right - designed.left;
   int height = designed.bottom - designed.top;
   if (scale.PixelsPerInch() != 96) {
-    const SIZE designFrame = DesignFrame(scale, style, exStyle);
     const SIZE frame = Frame(style, exStyle);
+    const SIZE designFrame = DesignFrame(scale, frame, style, exStyle);
     width = scale(width - designFrame.cx) + frame.cx;
     height = scale(height - designFrame.cy) + frame.cy;
   }
