@@ -5,6 +5,7 @@
 #include "hosts/Commands.h"
 #include "tests/SystemHosts.h"
 #include "tests/TestFiles.h"
+#include "vcl/Handles.h"
 
 #include <gtest/gtest.h>
 
@@ -56,9 +57,9 @@ TEST(DnsCache, FlushIsFoundInSystem32AndLoadedOnlyForTheCall) {
 class FlushCounter {
 public:
   FlushCounter() : library_(LoadLibraryA((SystemDirectory() + "\\dnsapi.dll").c_str())) {
-    target_ = library_ == nullptr ? nullptr
-                                  : reinterpret_cast<unsigned char*>(reinterpret_cast<void*>(
-                                        GetProcAddress(library_, "DnsFlushResolverCache")));
+    target_ = !library_.Valid() ? nullptr
+                                : reinterpret_cast<unsigned char*>(reinterpret_cast<void*>(
+                                      GetProcAddress(library_.Get(), "DnsFlushResolverCache")));
     if (target_ == nullptr) {
       return;
     }
@@ -69,10 +70,7 @@ public:
   }
   ~FlushCounter() {
     if (target_ != nullptr) {
-      Write(saved_);
-    }
-    if (library_ != nullptr) {
-      FreeLibrary(library_);
+      Write(saved_); // before the library is let go
     }
   }
   bool Ready() const { return target_ != nullptr; }
@@ -106,7 +104,7 @@ private:
     FlushInstructionCache(GetCurrentProcess(), target_, bytes.size());
   }
 
-  HMODULE library_;
+  vcl::LibraryHandle library_;
   unsigned char* target_ = nullptr;
   std::vector<unsigned char> saved_;
 };

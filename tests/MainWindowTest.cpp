@@ -1,6 +1,7 @@
 // The real main window under Xvfb: layout, keys, the message box, the end.
 
 #include "tests/UiTestSupport.h"
+#include "vcl/ProcAddress.h"
 
 #include <cstdlib>
 
@@ -271,13 +272,12 @@ TEST_F(MainWindow, TheButtonFocusedBeforeABoxHasTheFocusAfterIt) {
   EXPECT_EQ(FocusOf(mainWindow), Button(1));
 }
 
-// Run by script/test in a second Wine prefix set to 144 dots per inch.
 // The designed client area: the designed outer size less the frame and caption
 // at 96 dots per inch.
 SIZE DesignedClientSize() {
   using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-  const auto adjustForDpi = reinterpret_cast<AdjustForDpi>(reinterpret_cast<void (*)()>(
-      GetProcAddress(GetModuleHandleA("user32.dll"), "AdjustWindowRectExForDpi")));
+  const auto adjustForDpi =
+      vcl::ProcAddress<AdjustForDpi>(GetModuleHandleA("user32.dll"), "AdjustWindowRectExForDpi");
   RECT frame{0, 0, 0, 0};
   if (adjustForDpi == nullptr ||
       !adjustForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_CONTROLPARENT, 96)) {
