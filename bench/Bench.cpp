@@ -18,12 +18,17 @@
 
 namespace {
 
-double Seconds() {
+// A performance-counter reading in seconds; one clock for every process.
+double CounterSeconds(LONGLONG count) {
   LARGE_INTEGER frequency;
-  LARGE_INTEGER now;
   QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(count) / static_cast<double>(frequency.QuadPart);
+}
+
+double Seconds() {
+  LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+  return CounterSeconds(now.QuadPart);
 }
 
 double Median(std::vector<double> values) {
@@ -143,12 +148,6 @@ struct StartSample {
   std::map<std::string, double> steps;
 };
 
-LONGLONG CounterFrequency() {
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  return frequency.QuadPart;
-}
-
 std::string ReadAll(HANDLE pipe) {
   std::string text;
   char buffer[4096];
@@ -159,7 +158,7 @@ std::string ReadAll(HANDLE pipe) {
   return text;
 }
 
-void ParseSteps(const std::string& text, LONGLONG startCount, StartSample& sample) {
+void ParseSteps(const std::string& text, double start, StartSample& sample) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t end = text.find('\n', begin);
@@ -167,9 +166,8 @@ void ParseSteps(const std::string& text, LONGLONG startCount, StartSample& sampl
     const std::string line = text.substr(begin, end - begin);
     const std::size_t tab = line.find('\t');
     if (tab != std::string::npos) {
-      const LONGLONG count = std::atoll(line.c_str() + tab + 1);
       sample.steps[line.substr(0, tab)] =
-          static_cast<double>(count - startCount) / static_cast<double>(CounterFrequency());
+          CounterSeconds(std::atoll(line.c_str() + tab + 1)) - start;
     }
     begin = end + 1;
   }
@@ -189,8 +187,6 @@ StartSample StartOnce(const std::string& exe, const std::string& folder) {
   startup.hStdOutput = stampsOut.Get();
   PROCESS_INFORMATION process{};
   std::string commandLine = "\"" + exe + "\"";
-  LARGE_INTEGER startCount;
-  QueryPerformanceCounter(&startCount);
   const double start = Seconds();
   if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                       folder.c_str(), &startup, &process)) {
@@ -198,6 +194,8 @@ StartSample StartOnce(const std::string& exe, const std::string& folder) {
     std::exit(1);
   }
   stampsOut.Reset(); // the child's copy is the only writer left: its end is our end of file
+  const vcl::KernelHandle processHandle(process.hProcess);
+  const vcl::KernelHandle threadHandle(process.hThread);
   Search search{process.dwProcessId, nullptr};
   StartSample sample;
   while (Seconds() - start < 60) {
@@ -210,19 +208,17 @@ StartSample StartOnce(const std::string& exe, const std::string& folder) {
   }
   if (search.found != nullptr) {
     // Closed only once it waits for input, painted, so that its stamps include it.
-    WaitForInputIdle(process.hProcess, 5000);
+    WaitForInputIdle(processHandle.Get(), 5000);
     PostMessageA(search.found, WM_CLOSE, 0, 0);
   }
-  if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
-    TerminateProcess(process.hProcess, 1);
-    WaitForSingleObject(process.hProcess, INFINITE);
+  if (WaitForSingleObject(processHandle.Get(), 30000) != WAIT_OBJECT_0) {
+    TerminateProcess(processHandle.Get(), 1);
+    WaitForSingleObject(processHandle.Get(), INFINITE);
   }
   // Read once it has ended: its few lines fit in the pipe, and its end of the
   // pipe is closed now, so the read cannot wait for ever.
   const std::string stamps = ReadAll(stampsIn.Get());
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  ParseSteps(stamps, startCount.QuadPart, sample);
+  ParseSteps(stamps, start, sample);
   return sample;
 }
 
