@@ -12,26 +12,36 @@ namespace hosts {
 
 namespace {
 
+enum class Backup { Make, AlreadyKept, Refused };
+
 // The backup keeps the user's own hosts file, so the system file is backed up
-// unless it is not the user's: it begins with our marker line (one of our
-// lists, whichever); it is exactly the replacement (then nothing is written at
-// all); it is exactly the backup; or it is empty while a backup exists (an
-// empty file holds nothing of the user's, and backing it up would drop the
-// backup). No write of ours can leave a file cut short, so nothing else is
-// guessed. Asked only of a system file that is not the replacement.
-bool SystemHostsIsTheUsersOwn() {
-  if (BeginsWith(SystemHostsPath, ReplacementMarker)) {
-    return false;
+// unless it is not the user's: it is a list of ours as we shipped it; it is
+// exactly the replacement (then nothing is written at all); it is exactly the
+// backup; or it is empty while a backup exists (an empty file holds nothing of
+// the user's, and backing it up would drop the backup). No write of ours can
+// leave a file cut short, so nothing else is guessed. A list of ours the user
+// has edited holds lines of theirs: it is backed up where there is no backup,
+// and where the backup holds their original, neither may be dropped, so the
+// command is refused. Asked only of a system file that is not the replacement.
+Backup BackupOfTheSystemHosts() {
+  const ListKind kind = KindOfList(SystemHostsPath);
+  if (kind == ListKind::AsShipped) {
+    return Backup::AlreadyKept;
   }
   if (!vcl::FileExists(HostsBackupPath)) {
-    return true;
+    return Backup::Make;
   }
-  return !IsEmpty(SystemHostsPath) && !SameContent(SystemHostsPath, HostsBackupPath);
+  if (IsEmpty(SystemHostsPath) || SameContent(SystemHostsPath, HostsBackupPath)) {
+    return Backup::AlreadyKept;
+  }
+  return kind == ListKind::Edited ? Backup::Refused : Backup::Make;
 }
 
 } // namespace
 
 void RemoveAds(ShowMessageFunction showMessage) {
+  ReadyForReplace(SystemHostsPath);
+  ReadyForReplace(HostsBackupPath);
   // A missing replacement must fail before the backup is touched: otherwise the
   // backup would be rewritten for nothing.
   { const vcl::TFileStream replacementReadable(ReplacementHostsPath, vcl::fmOpenRead); }
@@ -42,7 +52,12 @@ void RemoveAds(ShowMessageFunction showMessage) {
   // the source is held while the destination is checked, and the box says so.
   const bool sameFile = SameFile(ReplacementHostsPath, SystemHostsPath);
   if (sameFile || !SameContent(SystemHostsPath, ReplacementHostsPath)) {
-    if (!sameFile && SystemHostsIsTheUsersOwn()) {
+    const Backup backup = sameFile ? Backup::AlreadyKept : BackupOfTheSystemHosts();
+    if (backup == Backup::Refused) {
+      showMessage(EditedListMessage);
+      return;
+    }
+    if (backup == Backup::Make) {
       ReplaceWholeFile(SystemHostsPath, HostsBackupPath);
     }
     ReplaceWholeFile(ReplacementHostsPath, SystemHostsPath);

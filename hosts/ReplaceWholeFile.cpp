@@ -1,9 +1,11 @@
 #include "hosts/ReplaceWholeFile.h"
 
+#include "hosts/CopyWholeFile.h"
 #include "vcl/Exceptions.h"
 #include "vcl/FileCalls.h"
 #include "vcl/Handles.h"
 #include "vcl/ResourceStrings.h"
+#include "vcl/SharingRetry.h"
 #include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
 
@@ -12,11 +14,11 @@
 namespace hosts {
 
 std::string StagedName(const std::string& destinationName) {
-  return destinationName + ".new";
+  return destinationName + ".vexmora-new";
 }
 
 std::string SetAsideName(const std::string& destinationName) {
-  return destinationName + ".old";
+  return destinationName + ".vexmora-old";
 }
 
 namespace {
@@ -25,13 +27,19 @@ namespace {
   vcl::Raise<vcl::EFCreateError>(vcl::FileErrorText(vcl::SFCreateErrorEx, fileName, error));
 }
 
+bool IsMissing(const std::string& fileName) {
+  return GetFileAttributesA(fileName.c_str()) == INVALID_FILE_ATTRIBUTES &&
+         GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
 // Opens the destination for writing, without changing it, as the in-place
 // rewrite used to: what refused that rewrite still refuses. False when there
 // is no destination yet.
 bool DestinationIsWritable(const std::string& destinationName) {
-  const vcl::FileHandle probe(
-      vcl::CurrentFileCalls().createFile(destinationName.c_str(), GENERIC_WRITE, 0, nullptr,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const vcl::FileHandle probe(vcl::RetriedWhileShared([&] {
+    return vcl::CurrentFileCalls().createFile(destinationName.c_str(), GENERIC_WRITE, 0, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }));
   if (probe.Valid()) {
     return true;
   }
@@ -42,11 +50,27 @@ bool DestinationIsWritable(const std::string& destinationName) {
   RaiseCreateError(destinationName, error);
 }
 
+// A set-aside file left by an earlier swap whose clean-up failed. ReplaceFileA
+// cannot set the destination aside over it, so the command stops here, before
+// anything has changed, naming the file that is in the way.
+void RemoveLeftoverSetAside(const std::string& setAsideName) {
+  if (IsMissing(setAsideName)) {
+    return;
+  }
+  const BOOL removed = vcl::RetriedWhileShared(
+      [&] { return vcl::CurrentFileCalls().deleteFile(setAsideName.c_str()); });
+  if (!removed && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    RaiseCreateError(setAsideName, GetLastError());
+  }
+}
+
 void WriteStaged(vcl::TStream& source, const std::string& stagedName) {
+  // After a half-done swap the staged file may have taken the destination's
+  // hidden, system or read-only attributes, which a new file may not be
+  // created over.
+  SetFileAttributesA(stagedName.c_str(), FILE_ATTRIBUTE_NORMAL);
   try {
-    vcl::TFileStream staged(stagedName, vcl::fmCreate);
-    staged.CopyFrom(source, source.Size());
-    staged.FlushBuffers();
+    CopyWholeFile(source, stagedName, Durability::Flushed);
   } catch (...) {
     vcl::CurrentFileCalls().deleteFile(stagedName.c_str());
     throw;
@@ -66,25 +90,27 @@ void PutInPlace(const std::string& stagedName, const std::string& destinationNam
                 bool destinationExists) {
   const vcl::FileCalls& calls = vcl::CurrentFileCalls();
   const std::string setAside = SetAsideName(destinationName);
-  if (destinationExists) {
-    calls.deleteFile(setAside.c_str());
-  }
-  const BOOL done = destinationExists
-                        ? calls.replaceFile(destinationName.c_str(), stagedName.c_str(),
-                                            setAside.c_str(), 0, nullptr, nullptr)
-                        : calls.moveFileEx(stagedName.c_str(), destinationName.c_str(),
-                                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  const BOOL done = vcl::RetriedWhileShared([&] {
+    return destinationExists ? calls.replaceFile(destinationName.c_str(), stagedName.c_str(),
+                                                 setAside.c_str(), 0, nullptr, nullptr)
+                             : calls.moveFileEx(stagedName.c_str(), destinationName.c_str(),
+                                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  });
   if (done) {
     if (destinationExists) {
-      calls.deleteFile(setAside.c_str());
+      calls.deleteFile(setAside.c_str()); // a scanner holding it: removed before the next swap
     }
     return;
   }
   DWORD error = GetLastError();
   // The old file already went aside and the new one could not follow: the old
-  // one goes back under its own name, and the box says what then holds.
-  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 &&
-      calls.moveFileEx(setAside.c_str(), destinationName.c_str(), MOVEFILE_WRITE_THROUGH)) {
+  // one goes back under its own name, and the box says what then holds. Should
+  // that be refused too, both files stay for the next click to recover, and
+  // the box names where the old content is.
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+    if (!calls.moveFileEx(setAside.c_str(), destinationName.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      RaiseCreateError(setAside, error);
+    }
     error = ERROR_UNABLE_TO_MOVE_REPLACEMENT;
   }
   const std::string refused = RefusedFile(stagedName, destinationName);
@@ -94,12 +120,33 @@ void PutInPlace(const std::string& stagedName, const std::string& destinationNam
 
 } // namespace
 
+void RecoverInterruptedWrite(const std::string& destinationName) {
+  const std::string setAside = SetAsideName(destinationName);
+  if (!IsMissing(destinationName) || IsMissing(setAside)) {
+    return;
+  }
+  if (!vcl::CurrentFileCalls().moveFileEx(setAside.c_str(), destinationName.c_str(),
+                                          MOVEFILE_WRITE_THROUGH)) {
+    RaiseCreateError(setAside, GetLastError());
+  }
+}
+
+void ReadyForReplace(const std::string& destinationName) {
+  RecoverInterruptedWrite(destinationName);
+  if (!IsMissing(destinationName)) {
+    RemoveLeftoverSetAside(SetAsideName(destinationName));
+  }
+}
+
 void ReplaceWholeFile(const std::string& sourceName, const std::string& destinationName) {
   const std::string stagedName = StagedName(destinationName);
   bool destinationExists = false;
   {
     vcl::TFileStream source(sourceName, vcl::fmOpenRead);
     destinationExists = DestinationIsWritable(destinationName);
+    if (destinationExists) {
+      RemoveLeftoverSetAside(SetAsideName(destinationName));
+    }
     WriteStaged(source, stagedName);
   }
   PutInPlace(stagedName, destinationName, destinationExists);

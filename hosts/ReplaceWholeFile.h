@@ -8,23 +8,41 @@ namespace hosts {
 // copy is written under StagedName(destination) beside it and flushed to the
 // disk, and only then takes the destination's place in one step: ReplaceFileA
 // over an existing destination (which keeps its security, attributes and
-// creation time), a written-through move where there is none. Whatever fails,
-// a full disk, a refused replace or a power cut, the destination keeps its
-// name and its bytes.
+// creation time; the old file goes briefly to SetAsideName(destination)), a
+// written-through move where there is none. Whatever fails, a full disk, a
+// refused replace or a power cut, the destination keeps its name and its bytes,
+// or its old bytes wait under the set-aside name for RecoverInterruptedWrite.
 //
 // Before anything is written, the destination must open for writing while the
 // source is held without sharing: a read-only destination, one another program
 // holds, or the source itself under another name is refused as it always was.
+// A file held only for a moment (a sharing violation) is waited for, briefly.
 //
 // Raises EFOpenError for the source; EFCreateError naming the destination, or
-// the staged file when that is the one refused; EReadError, EWriteError or
-// EOutOfMemory while copying. A staged or set-aside file left behind is never
-// read, and the next call replaces it.
+// the staged file when that is the one refused, or the set-aside file when it
+// is in the way or is where the old content was left; EReadError, EWriteError
+// or EOutOfMemory while copying. The program's own staged and set-aside files
+// are the only files beside the destination it ever writes, moves or deletes.
 void ReplaceWholeFile(const std::string& sourceName, const std::string& destinationName);
 
-// Where the new content is written first.
+// Where a write interrupted between ReplaceFileA's two renames (a power cut,
+// or an old file that could not be put back) left the destination: when it is
+// missing and its set-aside file is there, the set-aside file is moved back
+// under its name, written through, never over an existing file. Raises
+// EFCreateError naming the set-aside file when the move is refused.
+void RecoverInterruptedWrite(const std::string& destinationName);
+
+// What a command does first with each file it may replace, so that nothing is
+// in the way once it starts changing files: RecoverInterruptedWrite, then, the
+// destination being there, a set-aside file that an earlier swap could not
+// remove is removed. Raises EFCreateError naming the set-aside file when it can
+// be neither moved back nor removed (a scanner holding it).
+void ReadyForReplace(const std::string& destinationName);
+
+// Names only this program uses, so no file of the user's is ever taken for
+// one of them: where the new content is written first, and where ReplaceFileA
+// sets the old destination aside while it swaps the two.
 std::string StagedName(const std::string& destinationName);
-// Where ReplaceFileA sets the old destination aside while it swaps the two.
 std::string SetAsideName(const std::string& destinationName);
 
 } // namespace hosts

@@ -1,10 +1,32 @@
 #pragma once
-// Every replacement hosts file we ship begins with this line: a system hosts
-// file that does is one of our lists, never the user's own.
+// Every replacement hosts file we ship begins with this line, followed by the
+// CRC-32 of everything after the line, so an installed list the user has since
+// edited can be told from one as we shipped it:
+//
+//   # Replacement hosts file installed by Vexmora's remove-ads button. CRC-32 1a2b3c4d
+//
+// Lists made before the checksum end the line right after "button.".
+
+#include <cstdint>
+#include <string>
 
 namespace hosts {
 
 inline constexpr char ReplacementMarker[] =
-    "# Replacement hosts file installed by Vexmora's remove-ads button.\r\n";
+    "# Replacement hosts file installed by Vexmora's remove-ads button.";
+inline constexpr char ChecksumTag[] = " CRC-32 ";
+
+enum class ListKind {
+  NotOurs,   // no marker line: the user's own file, or a hand-made replacement
+  AsShipped, // a list of ours, unedited (or from before the checksum)
+  Edited,    // a list of ours whose lines have changed since: they are the user's
+};
+
+// What follows the marker on the first line of a list whose later lines sum
+// to checksum: the tag, eight lower-case hex digits and CRLF.
+std::string ChecksumLineEnd(std::uint32_t checksum);
+
+// Reads the file as the comparisons read it (ContentMatch.h), raising as they do.
+ListKind KindOfList(const std::string& fileName);
 
 } // namespace hosts

@@ -17,6 +17,8 @@ bool SystemHostsHoldsTheBackup() {
 } // namespace
 
 void RestoreHosts(ShowMessageFunction showMessage) {
+  ReadyForReplace(SystemHostsPath);
+  RecoverInterruptedWrite(HostsBackupPath); // only read here
   if (!vcl::FileExists(HostsBackupPath)) {
     showMessage("备份文件不存在！");
     return;

@@ -42,7 +42,10 @@ const char* const kFileNames[] = {"hosts", "hostsbak", "replacement", "other"};
 
 // Create: the destination refused for writing, or its new content refused.
 // Swap: the new content refused its place; SwapHalfDone: the old file went
-// aside and the new one could not follow (ReplaceFileA's error 1177).
+// aside and the new one could not follow (ReplaceFileA's error 1177), and
+// now and then putting the old one back is refused too; SwapCut: the power
+// goes between ReplaceFileA's two renames; SetAsideHeld: a scanner holds the
+// set-aside files for the whole click, so none of them can be deleted.
 // PowerCut: the machine stops at that call (half of a write reaches the disk,
 // nothing after it does; or, now and then, what was written since the file's
 // last flush never reached the disk: its length is kept and it reads as
@@ -59,11 +62,15 @@ enum class Fault {
   Swap,
   SwapHalfDone,
   Delete,
+  SwapCut,
+  SetAsideHeld,
   PowerCut
 };
-const char* const kFaultNames[] = {"none",  "open",           "create", "read",
-                                   "write", "partial write",  "flush",  "allocation",
-                                   "swap",  "swap half done", "delete", "power cut"};
+const char* const kFaultNames[] = {"none",           "open",       "create",
+                                   "read",           "write",      "partial write",
+                                   "flush",          "allocation", "swap",
+                                   "swap half done", "delete",     "power cut between renames",
+                                   "set-aside held", "power cut"};
 
 struct PowerCut {}; // leaves the command as the machine stops
 
@@ -73,6 +80,7 @@ struct ArmedFault {
   int at = 0;                 // which call of that kind on that file fails, from 0
   bool deletesFail = false;   // and every clean-up after it fails too
   bool unflushedLost = false; // a power cut loses what was not flushed
+  bool putBackFails = false;  // after a half-done swap
 };
 
 // The one armed failure, and what the calls have done so far in this click.
@@ -86,6 +94,7 @@ struct Injector {
   int changes = 0; // calls that change the disk, counted for the power cut
   bool fired = false;
   bool off = false; // the power is cut: nothing more reaches the disk
+  int heldSetAsideRefusals = 0;
 
   File Which(const char* name) const {
     const std::string path = vcl::ExpandFileName(name);
@@ -220,6 +229,11 @@ BOOL WINAPI InjectedReplace(LPCSTR replaced, LPCSTR replacement, LPCSTR setAside
     SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
     return FALSE;
   }
+  if (injector->Strikes(Fault::SwapCut, file)) {
+    MoveFileExA(replaced, setAside, 0); // the first rename reached the disk, the second did not
+    injector->off = true;
+    throw PowerCut{};
+  }
   return ReplaceFileA(replaced, replacement, setAside, flags, nullptr, nullptr);
 }
 
@@ -228,6 +242,11 @@ BOOL WINAPI InjectedMove(LPCSTR from, LPCSTR to, DWORD flags) {
     throw PowerCut{};
   }
   if (injector->Strikes(Fault::Swap, injector->Which(to))) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (injector->fault.putBackFails && injector->fired &&
+      lstrcmpiA(from, hosts::SetAsideName(to).c_str()) == 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -247,6 +266,12 @@ BOOL WINAPI InjectedDelete(LPCSTR name) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  if (injector->fault.kind == Fault::SetAsideHeld && Exists(name) &&
+      std::string(name).find(".vexmora-old") != std::string::npos) {
+    ++injector->heldSetAsideRefusals;
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
   return DeleteFileA(name);
 }
 
@@ -254,6 +279,8 @@ void* InjectedAllocate(std::size_t size) {
   return injector->Strikes(Fault::Allocation, File::Other) ? nullptr
                                                            : vcl::FileCalls::HeapAllocate(size);
 }
+
+void WINAPI NoWait(DWORD) {}
 
 vcl::FileCalls InjectedCalls() {
   vcl::FileCalls calls;
@@ -265,6 +292,7 @@ vcl::FileCalls InjectedCalls() {
   calls.moveFileEx = InjectedMove;
   calls.replaceFile = InjectedReplace;
   calls.deleteFile = InjectedDelete;
+  calls.sleep = NoWait; // a held file is held for the whole click anyway
   return calls;
 }
 
@@ -278,6 +306,14 @@ bool NoFlush() noexcept {
 
 std::optional<std::string> Content(const std::string& path) {
   return Exists(path) ? std::optional<std::string>(ReadBytes(path)) : std::nullopt;
+}
+
+// What a file holds for the user: where a write was interrupted between the
+// two renames, it is missing and its content waits under the set-aside name
+// for the next click to put back.
+std::optional<std::string> Held(const std::string& path) {
+  const auto content = Content(path);
+  return content ? content : Content(hosts::SetAsideName(path));
 }
 
 std::string Describe(const std::optional<std::string>& content) {
@@ -301,10 +337,14 @@ struct Tally {
   int newerLists = 0;
   int clicksOverEqualFiles = 0;
   int earlierHandMadeBackedUp = 0;
+  int cutsBetweenRenames = 0;
+  int putBacksRefused = 0;
+  int heldSetAsides = 0;
+  int editsOfOurLists = 0;
+  int editedListsRefused = 0;
+  int recoveries = 0;
 };
 
-const std::string kMarker =
-    "# Replacement hosts file installed by Vexmora's remove-ads button.\r\n";
 // Windows' own hosts file as it comes, the original of most users.
 const std::string kStockHosts =
     "# Copyright (c) 1993-2009 Microsoft Corp.\r\n#\r\n"
@@ -312,18 +352,27 @@ const std::string kStockHosts =
     "# localhost name resolution is handled within DNS itself.\r\n"
     "#\t127.0.0.1       localhost\r\n#\t::1             localhost\r\n";
 
-// A list of ours, of some version: the marker line, then block lines, several
-// chunks long so that copies of it can be cut short between and inside them.
-std::string OurList(unsigned version, std::size_t lines) {
-  std::string list = kMarker + "# version " + std::to_string(version) + "\r\n";
+// A list of ours, of some version: the marker line with its checksum (or, made
+// by an earlier build, without), then block lines, several chunks long so that
+// copies of it can be cut short between and inside them.
+std::string OurList(unsigned version, std::size_t lines, bool fromBeforeTheChecksum) {
+  std::string rest = "# version " + std::to_string(version) + "\r\n";
   for (std::size_t i = 0; i < lines; ++i) {
-    list += "0.0.0.0 ad" + std::to_string(i * 7 + version) + ".example.com\r\n";
+    rest += "0.0.0.0 ad" + std::to_string(i * 7 + version) + ".example.com\r\n";
   }
-  return list;
+  return fromBeforeTheChecksum ? std::string(kMarkerLine) + "\r\n" + rest : ListOfOurs(rest);
 }
 
+// A list of ours as we shipped it: never the user's. One the user has edited
+// since holds their lines; one made before the checksum cannot tell.
 bool IsOurs(const std::optional<std::string>& content) {
-  return content && content->compare(0, kMarker.size(), kMarker) == 0;
+  const std::string marker = kMarkerLine;
+  if (!content || content->compare(0, marker.size(), marker) != 0) {
+    return false;
+  }
+  const std::size_t end = content->find("\r\n");
+  return end == marker.size() ||
+         (end != std::string::npos && *content == ListOfOurs(content->substr(end + 2)));
 }
 
 std::string RemoveLastLine(const std::string& text) {
@@ -348,7 +397,7 @@ ArmedFault DrawFault(const std::function<int(int)>& chance) {
   ArmedFault fault;
   // Only where such a call can come: reads and opens of the three files,
   // writes of the two the commands write, the swap into place.
-  fault.kind = chance(5) == 0 ? Fault::PowerCut : static_cast<Fault>(1 + chance(11));
+  fault.kind = chance(5) == 0 ? Fault::PowerCut : static_cast<Fault>(1 + chance(12));
   switch (fault.kind) {
   case Fault::Open:
   case Fault::Read:
@@ -363,8 +412,14 @@ ArmedFault DrawFault(const std::function<int(int)>& chance) {
     break;
   case Fault::Flush:
   case Fault::Swap:
+  case Fault::SwapCut:
+    fault.file = chance(2) == 0 ? File::System : File::Backup;
+    break;
   case Fault::SwapHalfDone:
     fault.file = chance(2) == 0 ? File::System : File::Backup;
+    fault.putBackFails = chance(3) != 0;
+    break;
+  case Fault::SetAsideHeld:
     break;
   case Fault::Delete:
     // A clean-up comes only after a failure: new content cut short.
@@ -402,7 +457,7 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     replacement = kStockHosts + "0.0.0.0 atm.youku.com\r\n0.0.0.0 cupid.qiyi.com\r\n";
   } else {
     original = kStockHosts + "10.0.0.8 intranet\r\n";
-    replacement = OurList(1, 3000 + chance(3000));
+    replacement = OurList(1, 3000 + chance(3000), chance(4) == 0);
   }
   unsigned version = 1;
   for (const std::string& destination : {SystemHostsGuard::Hosts(), SystemHostsGuard::Backup()}) {
@@ -411,10 +466,18 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
   }
   RemovePath(SystemHostsGuard::Backup());
   WriteBytes(SystemHostsGuard::Hosts(), original);
+  // Files of the user's beside the hosts file, under names other programs use:
+  // no click may change them.
+  std::map<std::string, std::string> usersFiles;
+  for (const char* name : {"hosts.old", "hosts.new", "hostsbak.old", "hostsbak.new"}) {
+    const std::string path = SystemHostsGuard::EtcFolder() + "\\" + name;
+    usersFiles[path] = "the user's " + std::string(name) + " " + std::to_string(seed) + "\r\n";
+    WriteBytes(path, usersFiles[path]);
+  }
   const std::string replacementPath = folder.File("hosts");
   // The user's newest own hosts file: the original, then each edit the user
   // makes to a file of their own, then what a restore gives back.
-  std::string own = original;
+  std::optional<std::string> own = original;
   // Replacements without our first line that have been installed.
   std::vector<std::string> handMadeInstalled;
   bool restoredLast = false;
@@ -430,7 +493,7 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     ++tally.steps;
     // Between clicks, now and then, what happens to real users.
     if (chance(6) == 0) {
-      replacement = OurList(++version, 3000 + chance(3000));
+      replacement = OurList(++version, 3000 + chance(3000), chance(4) == 0);
       ++tally.newerLists;
       log << "step " << step << ": a newer list of ours, version " << version << "\n";
     }
@@ -441,12 +504,19 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
       const std::string edited = how == 1 ? RemoveLastLine(current) : added;
       WriteBytes(SystemHostsGuard::Hosts(), edited);
       ++tally.edits;
-      // The rule: a file of ours stays ours whatever the edit, and an empty
-      // file beside a backup holds nothing of the user's. Anything else the
-      // user makes is their own.
+      // The rule: a list of ours as shipped (or from before the checksum,
+      // whatever the edit) is not the user's, and an empty file beside a
+      // backup holds nothing of theirs. Anything else the user makes is their
+      // own. Turning their own file back into a list of ours as shipped (the
+      // line they added taken away), they leave the backup as their newest.
       const bool backup = Exists(SystemHostsGuard::Backup());
       if (!IsOurs(edited) && !(edited.empty() && backup)) {
         own = edited;
+      } else if (own == current) {
+        own = Held(SystemHostsGuard::Backup());
+      }
+      if (IsOurs(current) && how != 1) {
+        ++tally.editsOfOurLists; // an entry of their own added to the installed list
       }
       if (how == 1 && restoredLast) {
         ++tally.linesRemovedAfterRestore;
@@ -478,10 +548,13 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
         << (fault.deletesFail ? ", clean-up fails" : "")
         << (fault.unflushedLost ? ", unflushed data lost" : "");
 
-    const Files before{Content(SystemHostsGuard::Hosts()), Content(SystemHostsGuard::Backup()),
+    const Files before{Held(SystemHostsGuard::Hosts()), Held(SystemHostsGuard::Backup()),
                        Content(replacementPath)};
+    const bool interrupted = !Exists(SystemHostsGuard::Hosts()) && before.system;
+    const bool beforeOurs = IsOurs(before.system);
     shown.clear();
     bool raised = false;
+    std::string errorText;
     bool cut = false;
     Injector armed;
     armed.fault = fault;
@@ -492,8 +565,9 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
       const CurrentDirectoryScope in(folder.Path());
       try {
         (removeAds ? hosts::RemoveAds : hosts::RestoreHosts)(RecordMessage);
-      } catch (const vcl::Exception&) {
+      } catch (const vcl::Exception& error) {
         raised = true; // the error box
+        errorText = error.Message();
       } catch (const PowerCut&) {
         cut = true; // the program is gone; the next step starts from the disk
       }
@@ -503,12 +577,19 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
       LoseUnflushedData(armed.unflushed);
       tally.unflushedLost += armed.unflushed.empty() ? 0 : 1;
     }
-    const Files after{Content(SystemHostsGuard::Hosts()), Content(SystemHostsGuard::Backup()),
+    const Files after{Held(SystemHostsGuard::Hosts()), Held(SystemHostsGuard::Backup()),
                       Content(replacementPath)};
     ++tally.clicks;
     tally.unfaultedClicks += fault.kind == Fault::None ? 1 : 0;
     tally.failures += armed.fired && !cut ? 1 : 0;
     tally.powerCuts += cut ? 1 : 0;
+    tally.cutsBetweenRenames += fault.kind == Fault::SwapCut && armed.fired ? 1 : 0;
+    tally.putBacksRefused +=
+        fault.putBackFails && raised && errorText.find(".vexmora-old") != std::string::npos ? 1 : 0;
+    tally.heldSetAsides += armed.heldSetAsideRefusals > 0 ? 1 : 0;
+    tally.recoveries += interrupted && Exists(SystemHostsGuard::Hosts()) ? 1 : 0;
+    const bool editedListRefused = !shown.empty() && shown.front() == kEditedListMessage;
+    tally.editedListsRefused += editedListRefused ? 1 : 0;
     log << (armed.fired ? " (struck)" : "") << (raised ? ", error box" : "")
         << (cut ? ", power cut" : "") << (shown.empty() ? "" : ", says " + shown.front())
         << "; hosts " << Describe(after.system) << ", hostsbak " << Describe(after.backup) << "\n";
@@ -534,8 +615,13 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     if (after.system == replacement && !IsOurs(replacement)) {
       handMadeInstalled.push_back(replacement);
     }
-    if (after.system != own && after.backup != own) {
+    if (own && after.system != own && after.backup != own) {
       return failure("the user's newest own hosts file is lost");
+    }
+    for (const auto& [path, content] : usersFiles) {
+      if (Content(path) != content) {
+        return failure("a file of the user's beside the hosts file was changed: " + path);
+      }
     }
     if (after.backup != before.backup && after.backup != before.system) {
       return failure("hostsbak is not a whole copy of a file that was backed up");
@@ -563,6 +649,20 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     }
     if (raised == !shown.empty()) {
       return failure("a click must end in exactly one box");
+    }
+    // Only a put-back that was refused leaves the old content aside after a
+    // box, and that box says where it is.
+    for (const std::string& file : {SystemHostsGuard::Hosts(), SystemHostsGuard::Backup()}) {
+      const std::string setAside = hosts::SetAsideName(file);
+      if (!Exists(file) && Exists(setAside) &&
+          (!raised || errorText.find("\"" + setAside + "\"") == std::string::npos)) {
+        return failure(file + " was left aside and the box does not say where");
+      }
+    }
+    if (editedListRefused &&
+        (!before.system || beforeOurs || before.system->rfind(kMarkerLine, 0) != 0 ||
+         !before.backup || after.system != before.system || after.backup != before.backup)) {
+      return failure("the edited-list box without an edited list over a backup, or a change");
     }
     if (armed.fired && !raised) {
       return failure("a failure was not reported");
@@ -623,8 +723,8 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
     }
   }
   for (const std::string& destination : {SystemHostsGuard::Hosts(), SystemHostsGuard::Backup()}) {
-    RemovePath(hosts::StagedName(destination));
-    RemovePath(hosts::SetAsideName(destination));
+    RemovePath(destination + ".old");
+    RemovePath(destination + ".new");
   }
   hosts::CurrentDnsCacheFlush() = savedFlush;
   std::cout << ran << " sequences from seed " << first << ": " << tally.steps << " steps, "
@@ -637,7 +737,13 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
             << tally.clicksOverEqualFiles
             << " clicks over a hosts file that held what they would write; "
             << tally.earlierHandMadeBackedUp
-            << " times an earlier hand-made replacement became the backup (accepted)\n";
+            << " times an earlier hand-made replacement became the backup (accepted); "
+            << tally.cutsBetweenRenames << " power cuts between the two renames, "
+            << tally.putBacksRefused << " put-backs refused, " << tally.recoveries
+            << " interrupted writes recovered, " << tally.heldSetAsides
+            << " clicks with a set-aside file held; " << tally.editsOfOurLists
+            << " edits of an installed list of ours, " << tally.editedListsRefused
+            << " times remove-ads kept an edited list and the original\n";
   if (replay || ran != count) {
     return;
   }
@@ -653,6 +759,12 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
       {"lines removed after a restore", tally.linesRemovedAfterRestore},
       {"replacements made of an edited file", tally.ownReplacements},
       {"clicks over a hosts file that held what they would write", tally.clicksOverEqualFiles},
+      {"power cuts between the two renames", tally.cutsBetweenRenames},
+      {"put-backs refused", tally.putBacksRefused},
+      {"interrupted writes recovered", tally.recoveries},
+      {"clicks with a set-aside file held", tally.heldSetAsides},
+      {"edits of an installed list of ours", tally.editsOfOurLists},
+      {"edited lists kept with the original", tally.editedListsRefused},
   };
   for (const auto& [what, times] : played) {
     EXPECT_GE(times, 20) << what;

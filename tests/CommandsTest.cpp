@@ -16,6 +16,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 using namespace testing_support;
@@ -169,12 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
                                     "0.0.0.0 afp.qiyi.com\r\n" + kReplacement, kReplacement}),
     [](const auto& param) { return std::string(param.param.label); });
 
-// Lists we ship begin with one fixed line: whichever of them the system file
-// holds, it is ours, never the user's, and is never backed up.
-const std::string kMarker =
-    "# Replacement hosts file installed by Vexmora's remove-ads button.\r\n";
-const std::string kOlderList = kMarker + "0.0.0.0 atm.youku.com\r\n";
-const std::string kNewerList = kMarker + "0.0.0.0 cupid.qiyi.com\r\n0.0.0.0 atm.youku.com\r\n";
+// Lists we ship begin with one fixed line, which carries the checksum of the
+// rest: whichever of them the system file holds as shipped, it is ours, never
+// the user's, and is never backed up.
+const std::string kOlderList = ListOfOurs("0.0.0.0 atm.youku.com\r\n");
+const std::string kNewerList = ListOfOurs("0.0.0.0 cupid.qiyi.com\r\n0.0.0.0 atm.youku.com\r\n");
 
 TEST_F(RemoveAdsTest, ANewerListOverAnOlderOneKeepsTheOriginal) {
   WriteBytes(folder.File("hosts"), kOlderList);
@@ -201,6 +201,65 @@ TEST_F(RemoveAdsTest, AListOfOursWithoutABackupIsNotBackedUp) {
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kNewerList);
   EXPECT_EQ(shown, (std::vector<std::string>{"修改成功", "备份文件不存在！"}));
 }
+
+// A list of ours with lines the user has changed since: those lines are theirs.
+struct EditedListCase {
+  const char* label;
+  std::string system;
+  std::optional<std::string> backup;
+  std::string hostsAfter;
+  std::optional<std::string> backupAfter;
+  std::vector<std::string> events;
+  friend void PrintTo(const EditedListCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class EditedList : public RemoveAdsTest, public ::testing::WithParamInterface<EditedListCase> {};
+
+TEST_P(EditedList, IsTheUsersAndNeverLost) {
+  const EditedListCase& c = GetParam();
+  WriteBytes(SystemHostsGuard::Hosts(), c.system);
+  if (c.backup) {
+    WriteBytes(SystemHostsGuard::Backup(), *c.backup);
+  }
+  WriteBytes(folder.File("hosts"), kNewerList);
+  const CurrentDirectoryScope in(folder.Path());
+
+  hosts::RemoveAds(RecordMessage);
+
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), c.hostsAfter);
+  ASSERT_EQ(Exists(SystemHostsGuard::Backup()), c.backupAfter.has_value());
+  if (c.backupAfter) {
+    EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), *c.backupAfter);
+  }
+  EXPECT_EQ(events, c.events);
+}
+
+const std::string kEditedList = kOlderList + "192.168.1.20 nas.local\r\n";
+const std::string kEditedListFromBeforeTheChecksum =
+    std::string(kMarkerLine) + "\r\n0.0.0.0 atm.youku.com\r\n192.168.1.20 nas.local\r\n";
+const std::vector<std::string> kInstalled{kFlush, "修改成功"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, EditedList,
+    ::testing::Values(EditedListCase{"WithoutABackupIsBackedUp", kEditedList, std::nullopt,
+                                     kNewerList, kEditedList, kInstalled},
+                      // The backup holds the user's original: neither may go, so nothing is
+                      // done, and the box says what the user can do.
+                      EditedListCase{"OverTheOriginalChangesNothingAndSaysWhy",
+                                     kEditedList,
+                                     kOriginal,
+                                     kEditedList,
+                                     kOriginal,
+                                     {kEditedListMessage}},
+                      EditedListCase{"AlreadyTheBackupIsReplaced", kEditedList, kEditedList,
+                                     kNewerList, kEditedList, kInstalled},
+                      EditedListCase{"AsShippedOverTheOriginalIsReplaced", kOlderList, kOriginal,
+                                     kNewerList, kOriginal, kInstalled},
+                      // Made before the checksum: ours as it was, the edit cannot be seen.
+                      EditedListCase{"FromBeforeTheChecksumCountsAsShipped",
+                                     kEditedListFromBeforeTheChecksum, kOriginal, kNewerList,
+                                     kOriginal, kInstalled}),
+    [](const auto& param) { return std::string(param.param.label); });
 
 // The new backup is written under another name and put in place: whatever
 // goes wrong on the way, the backup there before stays whole.
@@ -410,17 +469,18 @@ struct StepsCase {
 // The writing of one file, whole or not at all, over an existing one.
 std::vector<std::string> Replacing(const std::string& name) {
   return {"check " + name + " opens for writing",
-          "create " + name + ".new",
-          "write " + name + ".new",
-          "flush " + name + ".new",
-          "delete " + name + ".old",
-          "replace " + name + " with " + name + ".new, setting it aside as " + name + ".old",
-          "delete " + name + ".old"};
+          "create " + name + ".vexmora-new",
+          "write " + name + ".vexmora-new",
+          "flush " + name + ".vexmora-new",
+          "replace " + name + " with " + name + ".vexmora-new, setting it aside as " + name +
+              ".vexmora-old",
+          "delete " + name + ".vexmora-old"};
 }
 // ... and where there is none yet.
 std::vector<std::string> Creating(const std::string& name) {
-  return {"create " + name + ".new", "write " + name + ".new", "flush " + name + ".new",
-          "move " + name + ".new to " + name + ", replacing, written through"};
+  return {"create " + name + ".vexmora-new", "write " + name + ".vexmora-new",
+          "flush " + name + ".vexmora-new",
+          "move " + name + ".vexmora-new to " + name + ", replacing, written through"};
 }
 std::vector<std::string> operator+(std::vector<std::string> first,
                                    const std::vector<std::string>& second) {
@@ -449,7 +509,8 @@ TEST_P(RecordedFileSteps, WriteEachFileWholeBesideItThenPutItInPlace) {
 
   EXPECT_EQ(fileSteps, GetParam().steps);
   EXPECT_EQ(shown.size(), 1u);
-  for (const char* left : {"hosts.new", "hosts.old", "hostsbak.new", "hostsbak.old"}) {
+  for (const char* left :
+       {"hosts.vexmora-new", "hosts.vexmora-old", "hostsbak.vexmora-new", "hostsbak.vexmora-old"}) {
     EXPECT_FALSE(Exists(SystemHostsGuard::EtcFolder() + "\\" + left)) << left;
   }
 }
@@ -916,6 +977,173 @@ TEST_F(RemoveAdsTest, AFailedFlushStillReportsTheChange) {
 
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kReplacement);
   EXPECT_EQ(events, (std::vector<std::string>{kFlush, "修改成功"}));
+}
+
+// Files of the user's beside the hosts file, under names other programs and
+// Windows' own reset steps use, are never read, written, moved or deleted:
+// not by clicks that succeed, nor by one whose swap is refused.
+class UsersFileBesideHosts : public CommandsTest,
+                             public ::testing::WithParamInterface<const char*> {
+protected:
+  std::string Path() const { return SystemHostsGuard::EtcFolder() + "\\" + GetParam(); }
+  ~UsersFileBesideHosts() override { RemovePath(Path()); }
+};
+
+TEST_P(UsersFileBesideHosts, IsNeverTouched) {
+  const std::string mine = std::string("# kept by hand as ") + GetParam() + "\r\n" + kOriginal;
+  WriteBytes(Path(), mine);
+  WriteBytes(folder.File("hosts"), kReplacement);
+  const CurrentDirectoryScope in(folder.Path());
+
+  hosts::RemoveAds(RecordMessage);
+  hosts::RestoreHosts(RecordMessage);
+  hosts::RemoveAds(RecordMessage);
+  WriteBytes(folder.File("hosts"), kNewerList);
+  {
+    const FileCallsOverride refused(
+        FileCallsWith([](vcl::FileCalls& c) { c.replaceFile = RefusedReplace; }));
+    Raised<vcl::EFCreateError>(hosts::RemoveAds);
+  }
+
+  EXPECT_EQ(ReadBytes(Path()), mine);
+  EXPECT_EQ(shown, (std::vector<std::string>{"修改成功", "还原成功", "修改成功"}));
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kReplacement);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UsersFileBesideHosts,
+                         ::testing::Values("hosts.old", "hosts.new", "hostsbak.old", "hostsbak.new",
+                                           "hosts.bak", "hosts.tmp"),
+                         [](const auto& param) {
+                           std::string name = param.param;
+                           name[name.find('.')] = '_';
+                           return name;
+                         });
+
+// A write interrupted between ReplaceFileA's two renames (a power cut, or an
+// old file that could not be put back) leaves a file's old content under its
+// set-aside name, and the file itself missing. The next click of either
+// command puts it back and goes on as usual.
+std::string OursBeside(const std::string& file, const char* suffix) {
+  return file + suffix;
+}
+const std::string kHostsSetAside = OursBeside(SystemHostsGuard::Hosts(), ".vexmora-old");
+const std::string kHostsStaged = OursBeside(SystemHostsGuard::Hosts(), ".vexmora-new");
+const std::string kBackupSetAside = OursBeside(SystemHostsGuard::Backup(), ".vexmora-old");
+const std::string kBackupStaged = OursBeside(SystemHostsGuard::Backup(), ".vexmora-new");
+
+struct InterruptedCase {
+  const char* label;
+  void (*arrange)();
+  void (*command)(hosts::ShowMessageFunction);
+  std::string hostsAfter;
+  std::optional<std::string> backupAfter;
+  const char* message;
+  friend void PrintTo(const InterruptedCase& c, std::ostream* out) { *out << c.label; }
+};
+
+// Remove-ads was putting the replacement in place; there was no backup yet.
+void InstallInterruptedWithoutABackup() {
+  RemovePath(SystemHostsGuard::Hosts());
+  WriteBytes(kHostsSetAside, kOriginal);
+  WriteBytes(kHostsStaged, kReplacement);
+}
+// A restore was putting the backup back over a list of ours.
+void RestoreInterrupted() {
+  WriteBytes(SystemHostsGuard::Backup(), kOriginal);
+  RemovePath(SystemHostsGuard::Hosts());
+  WriteBytes(kHostsSetAside, kOlderList);
+  WriteBytes(kHostsStaged, kOriginal);
+}
+// Remove-ads was replacing an older backup with the user's file.
+void BackupInterrupted() {
+  WriteBytes(kBackupSetAside, "older backup\r\n");
+  WriteBytes(kBackupStaged, kOriginal);
+}
+// Where the file is there, its set-aside is a leftover and is never moved over it.
+void LeftoverBesideTheHostsFile() {
+  WriteBytes(kHostsSetAside, "left by an earlier swap");
+}
+
+class InterruptedWrite : public CommandsTest,
+                         public ::testing::WithParamInterface<InterruptedCase> {};
+
+TEST_P(InterruptedWrite, IsRecoveredByTheNextClick) {
+  const InterruptedCase& c = GetParam();
+  WriteBytes(folder.File("hosts"), kReplacement);
+  c.arrange();
+  const CurrentDirectoryScope in(folder.Path());
+
+  c.command(RecordMessage);
+
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), c.hostsAfter);
+  ASSERT_EQ(Exists(SystemHostsGuard::Backup()), c.backupAfter.has_value());
+  if (c.backupAfter) {
+    EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), *c.backupAfter);
+  }
+  EXPECT_EQ(shown, std::vector<std::string>{c.message});
+  if (c.command == hosts::RemoveAds) {
+    for (const std::string& left : {kHostsSetAside, kHostsStaged, kBackupSetAside, kBackupStaged}) {
+      EXPECT_FALSE(Exists(left)) << left;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, InterruptedWrite,
+    ::testing::Values(InterruptedCase{"HostsWithoutABackupThenRemoveAds",
+                                      InstallInterruptedWithoutABackup, hosts::RemoveAds,
+                                      kReplacement, kOriginal, "修改成功"},
+                      InterruptedCase{"HostsWithoutABackupThenRestore",
+                                      InstallInterruptedWithoutABackup, hosts::RestoreHosts,
+                                      kOriginal, std::nullopt, "备份文件不存在！"},
+                      InterruptedCase{"HostsWithABackupThenRemoveAds", RestoreInterrupted,
+                                      hosts::RemoveAds, kReplacement, kOriginal, "修改成功"},
+                      InterruptedCase{"HostsWithABackupThenRestore", RestoreInterrupted,
+                                      hosts::RestoreHosts, kOriginal, kOriginal, "还原成功"},
+                      InterruptedCase{"BackupThenRemoveAds", BackupInterrupted, hosts::RemoveAds,
+                                      kReplacement, kOriginal, "修改成功"},
+                      InterruptedCase{"BackupThenRestore", BackupInterrupted, hosts::RestoreHosts,
+                                      "older backup\r\n", "older backup\r\n", "还原成功"},
+                      InterruptedCase{"LeftoverBesideTheHostsFile", LeftoverBesideTheHostsFile,
+                                      hosts::RemoveAds, kReplacement, kOriginal, "修改成功"}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+// A missing hosts file with nothing of ours beside it is what it always was.
+TEST_F(RestoreTest, MissingHostsFileWithoutASetAsideIsCreatedFromTheBackup) {
+  WriteBytes(SystemHostsGuard::Backup(), kOriginal);
+  RemovePath(SystemHostsGuard::Hosts());
+
+  hosts::RestoreHosts(RecordMessage);
+
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
+  EXPECT_FALSE(Exists(kHostsSetAside));
+}
+
+// A set-aside file left by an earlier swap, held by a scanner: nothing is
+// changed, and the box names the file in the way. Once it is free, the next
+// click goes through.
+TEST_F(RemoveAdsTest, ASetAsideFileHeldElsewhereStopsBeforeAnythingChanges) {
+  WriteBytes(SystemHostsGuard::Backup(), "older backup");
+  WriteBytes(kHostsSetAside, "left by an earlier swap");
+  WriteBytes(folder.File("hosts"), kReplacement);
+  const CurrentDirectoryScope in(folder.Path());
+  {
+    const vcl::FileHandle scanner(CreateFileA(kHostsSetAside.c_str(), GENERIC_READ, 0, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(scanner.Valid());
+    const auto error = Raised<vcl::EFCreateError>(hosts::RemoveAds);
+    EXPECT_EQ(error.Message(), CreateErrorText(kHostsSetAside, ERROR_SHARING_VIOLATION));
+  }
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "older backup");
+  EXPECT_FALSE(Exists(kBackupStaged));
+  EXPECT_TRUE(events.empty());
+
+  hosts::RemoveAds(RecordMessage);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kReplacement);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
+  EXPECT_FALSE(Exists(kHostsSetAside));
 }
 
 } // namespace

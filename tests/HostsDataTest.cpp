@@ -135,9 +135,12 @@ TEST_F(DefaultHostsFile, EveryLineIsACommentEmptyOrAnAddressAndAHostName) {
   }
 }
 
-// What remove-ads knows one of our lists by: it is never taken for the user's own.
-TEST_F(DefaultHostsFile, BeginsWithTheLineThatMarksOurLists) {
-  EXPECT_EQ(bytes.substr(0, sizeof hosts::ReplacementMarker - 1), hosts::ReplacementMarker);
+// What remove-ads knows one of our lists by: it is never taken for the user's
+// own while the checksum in its first line matches the lines after it.
+TEST_F(DefaultHostsFile, BeginsWithTheLineThatMarksOurListsAndItsChecksum) {
+  EXPECT_EQ(lines.front().substr(0, sizeof hosts::ReplacementMarker - 1), hosts::ReplacementMarker);
+  EXPECT_EQ(lines.front().find(hosts::ChecksumTag), sizeof hosts::ReplacementMarker - 1);
+  EXPECT_EQ(hosts::KindOfList(DataFile("hosts")), hosts::ListKind::AsShipped);
 }
 
 TEST_F(DefaultHostsFile, KeepsTheLocalhostLines) {

@@ -115,6 +115,24 @@ TEST_F(ReplaceWholeFileTest, TheSourceItselfUnderAnotherNameIsACreateError) {
 
 class ReplaceProtectedDestination : public ReplaceWholeFileTest {};
 
+// After a half-done swap the staged file takes the destination's attributes
+// (as Microsoft documents ReplaceFileA), and a file may not be created over a
+// hidden, system or read-only one: they are cleared first. Wine as root
+// replaces such files anyway; tests/as-ordinary-user.sh runs this as Windows
+// behaves.
+TEST_F(ReplaceProtectedDestination, ReadOnlyHiddenSystemLeftoverStagedFileIsWrittenAgain) {
+  WriteBytes(Source(), "new");
+  WriteBytes(Destination(), "old");
+  WriteBytes(Staged(), "left by a half-done swap");
+  ASSERT_TRUE(SetFileAttributesA(Staged().c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                                       FILE_ATTRIBUTE_SYSTEM));
+
+  ReplaceWholeFile(Source(), Destination());
+
+  EXPECT_EQ(ReadBytes(Destination()), "new");
+  EXPECT_FALSE(Exists(Staged()));
+}
+
 TEST_F(ReplaceProtectedDestination, ReadOnlyIsACreateErrorAndStaysUnchanged) {
   if (ReadOnlyFilesAreReplaced()) {
     GTEST_SKIP() << kReadOnlySkip;
@@ -130,6 +148,13 @@ TEST_F(ReplaceProtectedDestination, ReadOnlyIsACreateErrorAndStaysUnchanged) {
   EXPECT_TRUE(GetFileAttributesA(Destination().c_str()) & FILE_ATTRIBUTE_READONLY);
   EXPECT_FALSE(Exists(Staged()));
   SetFileAttributesA(Destination().c_str(), FILE_ATTRIBUTE_NORMAL); // so the folder can go
+}
+
+// Names of the program's own, beside any name: a user's own "hosts.old" or
+// "hosts.new" is never one of them.
+TEST(OwnFileNames, AreThePrograms) {
+  EXPECT_EQ(hosts::StagedName("C:\\etc\\hosts"), "C:\\etc\\hosts.vexmora-new");
+  EXPECT_EQ(hosts::SetAsideName("C:\\etc\\hosts"), "C:\\etc\\hosts.vexmora-old");
 }
 
 // Failures of the swap itself, through the file-call seam. Each names the file
@@ -150,8 +175,10 @@ BOOL WINAPI OldSetAsideNewStuck(LPCSTR replaced, LPCSTR, LPCSTR setAside, DWORD,
 // A scanner opens the new file just as it is swapped in.
 BOOL WINAPI ScannerHoldsTheStagedFile(LPCSTR replaced, LPCSTR replacement, LPCSTR setAside,
                                       DWORD flags, void*, void*) {
-  scanner = CreateFileA(replacement, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                        nullptr);
+  if (scanner == INVALID_HANDLE_VALUE) {
+    scanner = CreateFileA(replacement, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
   return ReplaceFileA(replaced, replacement, setAside, flags, nullptr, nullptr);
 }
 BOOL WINAPI ScannerHoldsTheMovedFile(LPCSTR from, LPCSTR to, DWORD flags) {
@@ -222,6 +249,136 @@ INSTANTIATE_TEST_SUITE_P(
         SwapCase{"ScannerHoldsTheNewFileAsItMoves", false,
                  FileCallsWith([](vcl::FileCalls& c) { c.moveFileEx = ScannerHoldsTheMovedFile; }),
                  true, ERROR_SHARING_VIOLATION}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+// The old file went aside, the new one could not follow, and putting the old
+// one back is refused too: both stay, the box names where the old content is,
+// and the next attempt puts it back under its own name.
+BOOL WINAPI PutBackRefused(LPCSTR from, LPCSTR to, DWORD flags) {
+  if (lstrcmpiA(from, hosts::SetAsideName(to).c_str()) == 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return MoveFileExA(from, to, flags);
+}
+
+TEST_F(ReplaceWholeFileTest, APutBackRefusedKeepsBothNamesTheSetAsideFileAndIsRecovered) {
+  WriteBytes(Source(), "new content");
+  WriteBytes(Destination(), "old content");
+  std::string message;
+  {
+    const FileCallsOverride failing(FileCallsWith([](vcl::FileCalls& c) {
+      c.replaceFile = OldSetAsideNewStuck;
+      c.moveFileEx = PutBackRefused;
+    }));
+    message =
+        Raised<vcl::EFCreateError>([&] { ReplaceWholeFile(Source(), Destination()); }).Message();
+  }
+
+  EXPECT_EQ(message, CreateErrorText(SetAside(), ERROR_UNABLE_TO_MOVE_REPLACEMENT_2));
+  EXPECT_FALSE(Exists(Destination()));
+  EXPECT_EQ(ReadBytes(SetAside()), "old content");
+  EXPECT_EQ(ReadBytes(Staged()), "new content");
+
+  hosts::RecoverInterruptedWrite(Destination());
+  EXPECT_EQ(ReadBytes(Destination()), "old content");
+  EXPECT_FALSE(Exists(SetAside()));
+}
+
+// Recovery never moves the set-aside file over a file that is there, nor
+// makes up a file that never was.
+TEST_F(ReplaceWholeFileTest, RecoveryLeavesAnExistingOrNeverSetAsideFileAlone) {
+  WriteBytes(Destination(), "current");
+  WriteBytes(SetAside(), "older");
+
+  hosts::RecoverInterruptedWrite(Destination());
+  hosts::RecoverInterruptedWrite(folder.File("never"));
+
+  EXPECT_EQ(ReadBytes(Destination()), "current");
+  EXPECT_EQ(ReadBytes(SetAside()), "older");
+  EXPECT_FALSE(Exists(folder.File("never")));
+}
+
+// The DNS client or a scanner holding a file for a moment: the open, the
+// check or the swap is tried again, and goes through once the file is free.
+// A hold that lasts is reported as before, with the system's reason.
+int sharingViolationsLeft = 0;
+int attempts = 0;
+DWORD waited = 0;
+void CountedSleep(DWORD milliseconds) {
+  waited += milliseconds;
+}
+bool Busy() {
+  ++attempts;
+  if (sharingViolationsLeft > 0) {
+    --sharingViolationsLeft;
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return true;
+  }
+  return false;
+}
+HANDLE WINAPI BusyCreate(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                         DWORD disposition, DWORD flags, HANDLE model) {
+  // Only the destination, as the DNS client holds only the hosts file.
+  if (std::string(name).find("destination") != std::string::npos &&
+      std::string(name).find(".vexmora") == std::string::npos && Busy()) {
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateFileA(name, access, share, security, disposition, flags, model);
+}
+BOOL WINAPI BusyReplace(LPCSTR replaced, LPCSTR replacement, LPCSTR setAside, DWORD flags, void*,
+                        void*) {
+  return Busy() ? FALSE : ReplaceFileA(replaced, replacement, setAside, flags, nullptr, nullptr);
+}
+
+struct BusyCase {
+  const char* label;
+  vcl::FileCalls calls;
+  int violations;
+  bool succeeds;
+  friend void PrintTo(const BusyCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class BrieflyHeld : public ReplaceWholeFileTest, public ::testing::WithParamInterface<BusyCase> {};
+
+TEST_P(BrieflyHeld, IsWaitedForWithinASecond) {
+  const BusyCase& c = GetParam();
+  WriteBytes(Source(), "new");
+  WriteBytes(Destination(), "old");
+  sharingViolationsLeft = c.violations;
+  attempts = 0;
+  waited = 0;
+  vcl::FileCalls calls = c.calls;
+  calls.sleep = CountedSleep;
+  const FileCallsOverride busy(calls);
+
+  if (c.succeeds) {
+    ReplaceWholeFile(Source(), Destination());
+    EXPECT_EQ(ReadBytes(Destination()), "new");
+    EXPECT_EQ(attempts, c.violations + 1);
+  } else {
+    const auto error =
+        Raised<vcl::EFCreateError>([&] { ReplaceWholeFile(Source(), Destination()); });
+    EXPECT_EQ(error.Message(), CreateErrorText(Destination(), ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(ReadBytes(Destination()), "old");
+    EXPECT_GT(attempts, 2) << "not tried again";
+  }
+  EXPECT_LE(waited, 1000u) << "each call is waited for a second at most";
+  EXPECT_FALSE(Exists(Staged()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, BrieflyHeld,
+    ::testing::Values(
+        BusyCase{"CheckForAMoment",
+                 FileCallsWith([](vcl::FileCalls& c) { c.createFile = BusyCreate; }), 2, true},
+        BusyCase{"SwapForAMoment",
+                 FileCallsWith([](vcl::FileCalls& c) { c.replaceFile = BusyReplace; }), 3, true},
+        BusyCase{"CheckForLong",
+                 FileCallsWith([](vcl::FileCalls& c) { c.createFile = BusyCreate; }), 1000, false},
+        BusyCase{"SwapForLong",
+                 FileCallsWith([](vcl::FileCalls& c) { c.replaceFile = BusyReplace; }), 1000,
+                 false}),
     [](const auto& param) { return std::string(param.param.label); });
 
 } // namespace

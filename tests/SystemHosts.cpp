@@ -1,5 +1,6 @@
 #include "tests/SystemHosts.h"
 
+#include "hosts/ReplaceWholeFile.h"
 #include "tests/TestFiles.h"
 
 #include <windows.h>
@@ -34,13 +35,24 @@ void Put(const std::string& path, const std::optional<std::string>& content) {
     WriteBytes(path, *content);
   }
 }
+
+// The program's own files beside the two, left by a test that failed half way,
+// would stand in the way of every later one.
+void RemoveProgramsOwnFiles() {
+  for (const std::string& file : {SystemHostsGuard::Hosts(), SystemHostsGuard::Backup()}) {
+    RemovePath(hosts::StagedName(file));
+    RemovePath(hosts::SetAsideName(file));
+  }
+}
 } // namespace
 
 SystemHostsGuard::SystemHostsGuard() : savedHosts_(Saved(Hosts())), savedBackup_(Saved(Backup())) {
   RemovePath(Backup());
+  RemoveProgramsOwnFiles();
 }
 
 SystemHostsGuard::~SystemHostsGuard() {
+  RemoveProgramsOwnFiles();
   Put(Hosts(), savedHosts_);
   Put(Backup(), savedBackup_);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Tests that touch the real system hosts file of the test's Wine prefix keep it
 // as it was: this saves the hosts file and removes any backup on entry, and puts
-// both back on exit.
+// both back on exit. The program's own staged and set-aside files are removed
+// on entry and on exit, so one test that fails half way spills into no other.
 
 #include "hosts/HostsPaths.h"
 

@@ -3,6 +3,8 @@
 #include "vcl/Handles.h"
 #include "vcl/SysUtils.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
@@ -84,6 +86,20 @@ std::string PatternBytes(std::size_t length, unsigned seed) {
     bytes[i] = static_cast<char>(state >> 16);
   }
   return bytes;
+}
+
+std::string ListOfOurs(const std::string& lines) {
+  // Bit by bit, as the format defines it: no table shared with the program.
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : lines) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+  }
+  char checksum[9];
+  std::snprintf(checksum, sizeof checksum, "%08x", static_cast<unsigned>(~crc));
+  return std::string(kMarkerLine) + " CRC-32 " + checksum + "\r\n" + lines;
 }
 
 ScratchFolder::ScratchFolder() {

@@ -31,6 +31,21 @@ std::string CreateErrorText(const std::string& path, DWORD code);
 // Deterministic content of the given length, different at every 61440-byte step.
 std::string PatternBytes(std::size_t length, unsigned seed = 1);
 
+// The first line of every list of ours, and of lists made before the checksum
+// was added to it (then followed by CRLF alone).
+inline constexpr char kMarkerLine[] =
+    "# Replacement hosts file installed by Vexmora's remove-ads button.";
+// A list of ours as we ship it: the marker line with the CRC-32 of lines.
+std::string ListOfOurs(const std::string& lines);
+
+// What remove-ads says when it changes nothing over a list of ours the user
+// has edited while the backup holds their original.
+inline constexpr char kEditedListMessage[] =
+    "系统的 hosts 文件是本工具装入的列表，但其中的内容已被修改过，所以这次没有做任何改动。\n\n"
+    "点“还原文件”可以换回您原来的 hosts 文件，但修改过的内容会丢失，请先把它们复制出来。\n\n"
+    "如果要保留修改后的文件，请删去它的第一行，再点“去除广告”：修改后的文件将代替原来的文件成为"
+    "备份。";
+
 // A fresh folder under %TEMP%, removed with its files afterwards.
 class ScratchFolder {
 public:

@@ -17,6 +17,7 @@ struct FileCalls {
   decltype(&::MoveFileExA) moveFileEx = ::MoveFileExA;
   decltype(&::ReplaceFileA) replaceFile = ::ReplaceFileA;
   decltype(&::DeleteFileA) deleteFile = ::DeleteFileA;
+  decltype(&::Sleep) sleep = ::Sleep; // between tries of a file held for a moment
   void* (*allocate)(std::size_t size) = HeapAllocate;
   void (*release)(void* block) = HeapRelease;
 

@@ -4,6 +4,7 @@
 #include "vcl/FileCalls.h"
 #include "vcl/HeapBlock.h"
 #include "vcl/ResourceStrings.h"
+#include "vcl/SharingRetry.h"
 #include "vcl/SysUtils.h"
 
 #include <algorithm>
@@ -91,16 +92,20 @@ namespace {
 HANDLE OpenOrCreate(const std::string& fileName, unsigned mode) {
   const auto createFile = CurrentFileCalls().createFile;
   if (mode == fmCreate) {
-    const HANDLE handle = createFile(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = RetriedWhileShared([&] {
+      return createFile(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    });
     if (handle == INVALID_HANDLE_VALUE) {
       Raise<EFCreateError>(FileErrorText(SFCreateErrorEx, fileName, GetLastError()));
     }
     return handle;
   }
-  const HANDLE handle = createFile(fileName.c_str(), GENERIC_READ,
-                                   (mode & fmShareDenyWrite) != 0 ? FILE_SHARE_READ : 0, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = RetriedWhileShared([&] {
+    return createFile(fileName.c_str(), GENERIC_READ,
+                      (mode & fmShareDenyWrite) != 0 ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  });
   if (handle == INVALID_HANDLE_VALUE) {
     Raise<EFOpenError>(FileErrorText(SFOpenErrorEx, fileName, GetLastError()));
   }

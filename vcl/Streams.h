@@ -56,8 +56,9 @@ inline constexpr unsigned fmShareDenyWrite = 0x0020;
 
 // Opens (fmOpenRead: existing, read only, not shared; with fmShareDenyWrite
 // ORed in, others may still read it) or creates (fmCreate: created or cut to length 0, read and
-// write, not shared) a file. Raises EFOpenError or EFCreateError naming the full
-// path and the system's reason.
+// write, not shared) a file; a file held by another program for a moment is
+// waited for (SharingRetry.h). Raises EFOpenError or EFCreateError naming the
+// full path and the system's reason.
 class TFileStream : public THandleStream {
 public:
   TFileStream(const std::string& fileName, unsigned mode);
