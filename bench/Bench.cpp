@@ -1,9 +1,12 @@
 // Measurements for script/bench. They print figures; they judge nothing.
-//   vexmora_bench copy MIB RUNS          CopyWholeFile against CopyFileA, same file
+//   vexmora_bench copy MIB RUNS          CopyWholeFile against CopyFileA, same file;
+//                                        the program's whole write (staged copy,
+//                                        flush, swap) against the system's calls
 //   vexmora_bench memory MIB             extra working set while copying a file
 //   vexmora_bench startup RUNS EXE...    process start until its window is visible
 
 #include "hosts/CopyWholeFile.h"
+#include "hosts/ReplaceWholeFile.h"
 #include "vcl/Handles.h"
 
 #include <windows.h>
@@ -55,27 +58,58 @@ void MakeFile(const std::string& path, int mebibytes) {
   }
 }
 
+// The system's own way to the same result as ReplaceWholeFile: copied beside
+// the destination, flushed, swapped in.
+void SystemReplace(const std::string& source, const std::string& destination) {
+  const std::string staged = destination + ".bench-new";
+  CopyFileA(source.c_str(), staged.c_str(), FALSE);
+  {
+    const vcl::FileHandle file(CreateFileA(staged.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    FlushFileBuffers(file.Get());
+  }
+  ReplaceFileA(destination.c_str(), staged.c_str(), nullptr, 0, nullptr, nullptr);
+}
+
+using Write = void (*)(const std::string& source, const std::string& destination);
+
+void OursCopy(const std::string& source, const std::string& destination) {
+  hosts::CopyWholeFile(source, destination);
+}
+void SystemCopy(const std::string& source, const std::string& destination) {
+  CopyFileA(source.c_str(), destination.c_str(), FALSE);
+}
+
+// Runs both ways in turns, so both see the same machine, and prints the rates.
+void Compare(const char* what, Write ours, const char* oursName, Write system,
+             const char* systemName, const std::string& source, const std::string& destination,
+             int mebibytes, int runs) {
+  std::vector<double> oursTimes;
+  std::vector<double> systemTimes;
+  for (int run = 0; run < runs; ++run) {
+    double start = Seconds();
+    ours(source, destination);
+    oursTimes.push_back(Seconds() - start);
+    start = Seconds();
+    system(source, destination);
+    systemTimes.push_back(Seconds() - start);
+  }
+  const double oursRate = mebibytes / Median(oursTimes);
+  const double systemRate = mebibytes / Median(systemTimes);
+  std::printf("%s %d MiB, median of %d: %s %.0f MiB/s, %s %.0f MiB/s, ratio %.2f\n", what,
+              mebibytes, runs, oursName, oursRate, systemName, systemRate, oursRate / systemRate);
+}
+
 int Copy(int mebibytes, int runs) {
   const std::string source = TempFile("vexmora-bench-source");
   const std::string destination = TempFile("vexmora-bench-destination");
   MakeFile(source, mebibytes);
-  std::vector<double> ours;
-  std::vector<double> system;
-  for (int run = 0; run < runs; ++run) { // interleaved, so both see the same machine
-    double start = Seconds();
-    hosts::CopyWholeFile(source, destination);
-    ours.push_back(Seconds() - start);
-    start = Seconds();
-    CopyFileA(source.c_str(), destination.c_str(), FALSE);
-    system.push_back(Seconds() - start);
-  }
+  Compare("copy", OursCopy, "CopyWholeFile", SystemCopy, "CopyFileA", source, destination,
+          mebibytes, runs);
+  Compare("whole write", hosts::ReplaceWholeFile, "ReplaceWholeFile", SystemReplace,
+          "CopyFileA+FlushFileBuffers+ReplaceFileA", source, destination, mebibytes, runs);
   DeleteFileA(source.c_str());
   DeleteFileA(destination.c_str());
-  const double oursRate = mebibytes / Median(ours);
-  const double systemRate = mebibytes / Median(system);
-  std::printf("copy %d MiB, median of %d: CopyWholeFile %.0f MiB/s, CopyFileA %.0f MiB/s, "
-              "ratio %.2f\n",
-              mebibytes, runs, oursRate, systemRate, oursRate / systemRate);
   return 0;
 }
 
