@@ -10,6 +10,17 @@ endif()
 set(LIBJPEG_PREFIX ${CMAKE_BINARY_DIR}/libjpeg)
 set(LIBJPEG_LIBRARY ${LIBJPEG_PREFIX}/lib/libjpeg.a)
 
+# libjpeg leaves a fatal error by longjmp (vcl/Jpeg.cpp). On 32-bit Windows
+# that only restores registers, and C code whose errors leave that way needs no
+# unwind tables. On 64-bit Windows the C runtime's longjmp unwinds every frame
+# it leaves the Windows way (RtlUnwind, to the frame setjmp recorded), which
+# reads each frame's unwind table: libjpeg's frames must have them there.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "AMD64")
+  set(LIBJPEG_UNWIND_FLAGS "")
+else()
+  set(LIBJPEG_UNWIND_FLAGS "-fno-asynchronous-unwind-tables -fno-unwind-tables")
+endif()
+
 # Built from a copy, trimmed to what the program decodes; the unpacked source
 # stays as Debian ships it.
 ExternalProject_Add(libjpeg_build
@@ -22,10 +33,10 @@ ExternalProject_Add(libjpeg_build
     -G ${CMAKE_GENERATOR}
     -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
     -DCMAKE_BUILD_TYPE=MinSizeRel
-    # Small: C code whose errors leave by longjmp needs no unwind tables; our
-    # picture uses Huffman, not arithmetic, coding; no environment lookup (it
-    # pulls in sscanf); msvcrt's own printf, not MinGW's large C99 one.
-    "-DCMAKE_C_FLAGS=-ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables -DNO_GETENV -D__USE_MINGW_ANSI_STDIO=0"
+    # Small: unwind tables only where longjmp needs them (above); our picture
+    # uses Huffman, not arithmetic, coding; no environment lookup (it pulls in
+    # sscanf); msvcrt's own printf, not MinGW's large C99 one.
+    "-DCMAKE_C_FLAGS=-ffunction-sections -fdata-sections ${LIBJPEG_UNWIND_FLAGS} -DNO_GETENV -D__USE_MINGW_ANSI_STDIO=0"
     -DWITH_ARITH_DEC=OFF
     -DWITH_ARITH_ENC=OFF
     -DCMAKE_INSTALL_PREFIX=<INSTALL_DIR>

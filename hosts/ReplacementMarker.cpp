@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 
 namespace hosts {
 
@@ -31,9 +30,11 @@ std::uint32_t RestChecksum(vcl::TStream& file, std::int64_t left) {
 } // namespace
 
 std::string ChecksumLineEnd(std::uint32_t checksum) {
-  char text[kTagLength + kDigits + 3];
-  std::snprintf(text, sizeof text, "%s%08x\r\n", ChecksumTag, static_cast<unsigned>(checksum));
-  return text;
+  std::string text = ChecksumTag;
+  for (int shift = 28; shift >= 0; shift -= 4) {
+    text += "0123456789abcdef"[(checksum >> shift) & 0xF];
+  }
+  return text + "\r\n";
 }
 
 ListKind KindOfList(const std::string& fileName) {

@@ -654,13 +654,35 @@ INSTANTIATE_TEST_SUITE_P(
                                     hosts::RestoreHosts, "还原成功"}),
     [](const auto& param) { return std::string(param.param.label); });
 
+// Two files of one size, alike but for one byte well past the first block
+// a comparison reads.
+const std::string kLong = PatternBytes(5 * 8192 + 300, 7);
+const std::string kLongChangedFarIn = [] {
+  std::string changed = kLong;
+  changed[4 * 8192 + 17] ^= 0x20;
+  return changed;
+}();
+
+// A hosts file that differs from the replacement only far in does not hold it:
+// the replacement is installed, and the user's file backed up.
+TEST_F(RemoveAdsTest, AHostsFileChangedFarInFromTheReplacementIsReplaced) {
+  WriteBytes(SystemHostsGuard::Hosts(), kLongChangedFarIn);
+  WriteBytes(folder.File("hosts"), kLong);
+  const CurrentDirectoryScope in(folder.Path());
+
+  hosts::RemoveAds(RecordMessage);
+
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kLong);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kLongChangedFarIn);
+}
+
 // What users do with their own file between clicks, and what 还原文件 must give
 // back afterwards: whatever they made last, never an older file.
 struct UserStory {
   const char* label;
-  std::string backup;      // from an earlier remove-ads
-  std::string system;      // what the user's hosts file holds now
-  std::string replacement; // then 去除广告 with this, then 还原文件
+  std::optional<std::string> backup; // from an earlier remove-ads
+  std::string system;                // what the user's hosts file holds now
+  std::string replacement;           // then 去除广告 with this, then 还原文件
   std::string restored;
   friend void PrintTo(const UserStory& c, std::ostream* out) { *out << c.label; }
 };
@@ -669,7 +691,9 @@ class UserStories : public RemoveAdsTest, public ::testing::WithParamInterface<U
 
 TEST_P(UserStories, RestoreGivesBackTheUsersNewestFile) {
   const UserStory& story = GetParam();
-  WriteBytes(SystemHostsGuard::Backup(), story.backup);
+  if (story.backup) {
+    WriteBytes(SystemHostsGuard::Backup(), *story.backup);
+  }
   WriteBytes(SystemHostsGuard::Hosts(), story.system);
   WriteBytes(folder.File("hosts"), story.replacement);
   const CurrentDirectoryScope in(folder.Path());
@@ -694,8 +718,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Restored, then the last line removed.
         UserStory{"ALineRemovedAfterARestore", kEdited, kOlder, kReplacement, kOlder},
         UserStory{"ExactlyTheBackupKeepsIt", kEdited, kEdited, kReplacement, kEdited},
+        UserStory{"ChangedFarInFromTheBackupIsBackedUp", kLong, kLongChangedFarIn, kReplacement,
+                  kLongChangedFarIn},
         // An empty file holds nothing of the user's: the backup stays.
-        UserStory{"AnEmptyFileBesideABackupKeepsTheBackup", kEdited, "", kReplacement, kEdited}),
+        UserStory{"AnEmptyFileBesideABackupKeepsTheBackup", kEdited, "", kReplacement, kEdited},
+        // Without a backup, an empty file is what the user has: it comes back.
+        UserStory{"AnEmptyFileWithoutABackupIsBackedUp", std::nullopt, "", kReplacement, ""}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // A comparison that cannot be made is never taken for "different": the command

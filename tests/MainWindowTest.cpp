@@ -149,15 +149,30 @@ INSTANTIATE_TEST_SUITE_P(Ways, SuccessBox,
                                            CloseCase{"AltF4", CloseBy::AltF4}),
                          [](const auto& param) { return std::string(param.param.label); });
 
-TEST_F(MainWindow, EnterAndSpacePressTheFocusedButton) {
+// Enter and Space press the button that has the focus, whichever it is; Esc
+// presses none (the window has no cancel button).
+TEST_F(MainWindow, EnterAndSpacePressTheFocusedButtonAndEscPressesNone) {
+  PressKey(VK_ESCAPE);
+  ASSERT_TRUE(WaitUntilIdle(mainWindow));
+  EXPECT_TRUE(program->Windows("TMessageForm").empty()) << "Esc ran a command";
   PressKey(VK_TAB); // to Button2: restore
   ASSERT_TRUE(WaitUntil([&] { return FocusOf(mainWindow) == Button(1); }));
-  PressKey(VK_RETURN);
-  HWND box = WaitForMessageBox();
-  ASSERT_NE(box, nullptr);
-  EXPECT_NE(FindChildByText(box, "备份文件不存在！"), nullptr);
-  PressKey(VK_RETURN);
-  ASSERT_TRUE(WaitForMainWindowEnabled());
+  PressKey(VK_ESCAPE);
+  ASSERT_TRUE(WaitUntilIdle(mainWindow));
+  EXPECT_TRUE(program->Windows("TMessageForm").empty()) << "Esc ran a command";
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
+
+  HWND box = nullptr;
+  for (const WORD key : {VK_RETURN, VK_SPACE}) {
+    PressKey(key);
+    box = WaitForMessageBox();
+    ASSERT_NE(box, nullptr) << "key " << key;
+    EXPECT_NE(FindChildByText(box, "备份文件不存在！"), nullptr) << "key " << key;
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(WaitForMainWindowEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(mainWindow) == Button(1); }));
+  }
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
 
   PressKey(VK_TAB, true); // back to Button1: remove ads
   ASSERT_TRUE(WaitUntil([&] { return FocusOf(mainWindow) == Button(0); }));
@@ -345,6 +360,16 @@ TEST_F(MainWindow, AtTheScreensScaleShowsEverythingWholeWithoutScrollBars) {
   const RECT ok = ChildRect(buttons[0]);
   EXPECT_TRUE(Inside(ok, boxClient));
   EXPECT_GE(ok.bottom - ok.top, MulDiv(23, dpi, 96)) << "the OK button grew with the screen";
+  // Margins and button as the 96-dpi box has them (12 pixels; 75 x 25), at the
+  // screen's scale.
+  const RECT textRect = ChildRect(text);
+  const int margin = MulDiv(12, dpi, 96);
+  EXPECT_NEAR(textRect.left, margin, 1) << "left margin";
+  EXPECT_NEAR(textRect.top, margin, 1) << "top margin";
+  EXPECT_NEAR(ok.top - textRect.bottom, margin, 1) << "between the text and the button";
+  EXPECT_NEAR(boxClient.bottom - ok.bottom, margin, 1) << "bottom margin";
+  EXPECT_NEAR(ok.right - ok.left, MulDiv(75, dpi, 96), 1);
+  EXPECT_NEAR(ok.bottom - ok.top, MulDiv(25, dpi, 96), 1);
   PressKey(VK_RETURN);
   EXPECT_TRUE(WaitForMainWindowEnabled());
 }

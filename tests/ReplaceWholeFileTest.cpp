@@ -305,7 +305,7 @@ TEST_F(ReplaceWholeFileTest, RecoveryLeavesAnExistingOrNeverSetAsideFileAlone) {
 int sharingViolationsLeft = 0;
 int attempts = 0;
 DWORD waited = 0;
-void CountedSleep(DWORD milliseconds) {
+void WINAPI CountedSleep(DWORD milliseconds) {
   waited += milliseconds;
 }
 bool Busy() {

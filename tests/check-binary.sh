@@ -41,6 +41,7 @@ done
 # be in the checked-in table (tests/windows-imports.tsv) and no newer than 6.1.
 # Wine exports everything, so no test run under it would see a newer one.
 table=$(dirname "$0")/windows-imports.tsv
+. "$(dirname "$0")/windows-floor.sh"
 # An import row starts with its address and ends with its name, whatever the
 # columns between (binutils 2.40: hint; 2.44: ordinal and hint); a DLL's rows
 # end at a blank line.
@@ -53,7 +54,7 @@ while read -r dll function; do
   if [ -z "$version" ]; then
     fail "imports $dll!$function, which is not in $(basename "$table"): look up its minimum Windows"
     newer=$((newer + 1))
-  elif awk -v v="$version" 'BEGIN {exit !(v + 0 > 6.1)}'; then
+  elif newer_than_windows7 "$version"; then
     fail "imports $dll!$function, which needs Windows $version (newer than Windows 7)"
     newer=$((newer + 1))
   fi

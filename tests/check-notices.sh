@@ -51,6 +51,18 @@ for file in $linked; do
       fi ;;
   esac
 done
+# A heading and a version are not a notice: each entry carries its licence
+# text (winpthreads' texts are in the MinGW-w64 copyright file, which names it).
+entry() { awk -v heading="== $1" '$0 == heading {on = 1; next} /^== / {on = 0} on' <<<"$notices"; }
+licence_lines() { entry "$1" | grep -vE '^(Version|Used for):' | grep -c '[[:alnum:]]' || true; }
+for name in libjpeg-turbo "MinGW-w64 runtime"; do
+  lines=$(licence_lines "$name")
+  ((lines >= 40)) && echo "ok: $name's licence text ($lines lines)" ||
+    fail "the entry \"== $name\" carries no licence text ($lines lines)"
+done
+grep -q "LEGAL ISSUES" <<<"$(entry libjpeg-turbo)" || fail "libjpeg-turbo's entry lacks the IJG's LEGAL ISSUES"
+grep -q "winpthreads" <<<"$(entry "MinGW-w64 runtime")" ||
+  fail "the MinGW-w64 copyright file, which holds winpthreads' licence texts, does not name it"
 grep -q "based in part on the work of the Independent JPEG Group" <<<"$notices" ||
   fail "the IJG sentence that libjpeg-turbo's licence asks for is missing"
 if ((failures > 0)); then
