@@ -60,7 +60,9 @@ for name in libjpeg-turbo "MinGW-w64 runtime"; do
   ((lines >= 40)) && echo "ok: $name's licence text ($lines lines)" ||
     fail "the entry \"== $name\" carries no licence text ($lines lines)"
 done
-grep -q "LEGAL ISSUES" <<<"$(entry libjpeg-turbo)" || fail "libjpeg-turbo's entry lacks the IJG's LEGAL ISSUES"
+for text in "libjpeg-turbo Licenses" "The Modified (3-clause) BSD License" "LEGAL ISSUES"; do
+  grep -qF "$text" <<<"$(entry libjpeg-turbo)" || fail "libjpeg-turbo's entry lacks \"$text\""
+done
 grep -q "winpthreads" <<<"$(entry "MinGW-w64 runtime")" ||
   fail "the MinGW-w64 copyright file, which holds winpthreads' licence texts, does not name it"
 grep -q "based in part on the work of the Independent JPEG Group" <<<"$notices" ||
