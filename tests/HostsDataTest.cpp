@@ -172,6 +172,23 @@ TEST_F(DefaultHostsFile, BlocksNothingTheSitesNeed) {
   }
 }
 
+// Nor a name in a domain Windows and Defender rely on: Defender would take the
+// file for a hijack and reset all of it, the user's lines too.
+TEST_F(DefaultHostsFile, BlocksNoNameInTheDomainsWindowsReliesOn) {
+  const auto domains = ListedNames("windows-domains.txt");
+  ASSERT_TRUE(domains.count("microsoft.com") && domains.count("windowsupdate.com"));
+  for (const std::string& line : lines) {
+    if (line.empty() || line[0] == '#') {
+      continue;
+    }
+    // The name, then each domain it is in: a.b.c, b.c, c.
+    for (std::string name = line.substr(line.find(' ') + 1); !name.empty();
+         name = name.find('.') == std::string::npos ? "" : name.substr(name.find('.') + 1)) {
+      EXPECT_EQ(domains.count(name), 0u) << line << " is in " << name;
+    }
+  }
+}
+
 // Each blocked name carries, behind "#" on its line, the public lists that carry
 // it (keys explained at the top of the file) or says that none does, so that the
 // check can be redone from the file alone.
