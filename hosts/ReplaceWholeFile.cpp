@@ -50,9 +50,10 @@ bool DestinationIsWritable(const std::string& destinationName) {
   RaiseCreateError(destinationName, error);
 }
 
-// A set-aside file left by an earlier swap whose clean-up failed. ReplaceFileA
-// cannot set the destination aside over it, so the command stops here, before
-// anything has changed, naming the file that is in the way.
+// A set-aside file left by an earlier swap whose clean-up failed goes now,
+// while nothing has changed. One that cannot (a scanner holding it) would
+// refuse the swap later, half way through the command, so the command stops
+// here and names the file that is in the way.
 void RemoveLeftoverSetAside(const std::string& setAsideName) {
   if (IsMissing(setAsideName)) {
     return;
