@@ -55,7 +55,7 @@ differing=$({ cmp -l "$unsigned" <(head -c "$size" "$work/removed.exe") || true;
 padding=$(tail -c +$((size + 1)) "$work/removed.exe" | od -An -tx1 | tr -d ' \n')
 if ((differing == 0)) && [[ $padding =~ ^(00){0,7}$ ]]; then
   pass "without its signature the program is the unsigned one (all $size bytes but the" \
-    "4-byte checksum; ${#padding} hex digits of zero padding)"
+    "4-byte checksum; then $((${#padding} / 2)) zero bytes of padding)"
 else
   fail "without its signature the program differs from the unsigned one in $differing bytes," \
     "padding '$padding'"
