@@ -30,16 +30,6 @@ bool SameContent(const std::string& oneName, const std::string& otherName) {
   return true;
 }
 
-bool BeginsWith(const std::string& fileName, const std::string& bytes) {
-  vcl::TFileStream file(fileName, vcl::fmOpenRead | vcl::fmShareDenyWrite);
-  if (file.Size() < static_cast<std::int64_t>(bytes.size())) {
-    return false;
-  }
-  std::string first(bytes.size(), '\0');
-  file.ReadBuffer(first.data(), static_cast<std::int64_t>(first.size()));
-  return first == bytes;
-}
-
 bool CanBeCompared(const std::string& fileName) {
   const vcl::FileHandle file(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

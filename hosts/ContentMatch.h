@@ -10,10 +10,6 @@ namespace hosts {
 // that cannot be made never passes for "different".
 bool SameContent(const std::string& oneName, const std::string& otherName);
 
-// Whether the file's first bytes are these, read as SameContent reads (and
-// raising as it does).
-bool BeginsWith(const std::string& fileName, const std::string& bytes);
-
 // Whether the file holds no bytes at all (raising as SameContent does).
 bool IsEmpty(const std::string& fileName);
 
