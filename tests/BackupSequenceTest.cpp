@@ -440,6 +440,9 @@ ArmedFault DrawFault(const std::function<int(int)>& chance) {
   return fault;
 }
 
+// Files of the user's beside the hosts file, under names other programs use.
+const char* const kUsersFileNames[] = {"hosts.old", "hosts.new", "hostsbak.old", "hostsbak.new"};
+
 // Runs one sequence; returns what went wrong, or nothing.
 std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally) {
   std::mt19937 random(seed);
@@ -469,7 +472,7 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
   // Files of the user's beside the hosts file, under names other programs use:
   // no click may change them.
   std::map<std::string, std::string> usersFiles;
-  for (const char* name : {"hosts.old", "hosts.new", "hostsbak.old", "hostsbak.new"}) {
+  for (const char* name : kUsersFileNames) {
     const std::string path = SystemHostsGuard::EtcFolder() + "\\" + name;
     usersFiles[path] = "the user's " + std::string(name) + " " + std::to_string(seed) + "\r\n";
     WriteBytes(path, usersFiles[path]);
@@ -722,9 +725,8 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
       break;
     }
   }
-  for (const std::string& destination : {SystemHostsGuard::Hosts(), SystemHostsGuard::Backup()}) {
-    RemovePath(destination + ".old");
-    RemovePath(destination + ".new");
+  for (const char* name : kUsersFileNames) {
+    RemovePath(SystemHostsGuard::EtcFolder() + "\\" + name);
   }
   hosts::CurrentDnsCacheFlush() = savedFlush;
   std::cout << ran << " sequences from seed " << first << ": " << tally.steps << " steps, "

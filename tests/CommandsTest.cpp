@@ -1052,13 +1052,10 @@ INSTANTIATE_TEST_SUITE_P(Names, UsersFileBesideHosts,
 // old file that could not be put back) leaves a file's old content under its
 // set-aside name, and the file itself missing. The next click of either
 // command puts it back and goes on as usual.
-std::string OursBeside(const std::string& file, const char* suffix) {
-  return file + suffix;
-}
-const std::string kHostsSetAside = OursBeside(SystemHostsGuard::Hosts(), ".vexmora-old");
-const std::string kHostsStaged = OursBeside(SystemHostsGuard::Hosts(), ".vexmora-new");
-const std::string kBackupSetAside = OursBeside(SystemHostsGuard::Backup(), ".vexmora-old");
-const std::string kBackupStaged = OursBeside(SystemHostsGuard::Backup(), ".vexmora-new");
+const std::string kHostsSetAside = SystemHostsGuard::Hosts() + ".vexmora-old";
+const std::string kHostsStaged = SystemHostsGuard::Hosts() + ".vexmora-new";
+const std::string kBackupSetAside = SystemHostsGuard::Backup() + ".vexmora-old";
+const std::string kBackupStaged = SystemHostsGuard::Backup() + ".vexmora-new";
 
 struct InterruptedCase {
   const char* label;
