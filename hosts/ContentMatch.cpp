@@ -54,9 +54,4 @@ bool SameFile(const std::string& oneName, const std::string& otherName) {
          one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
 }
 
-bool IsEmpty(const std::string& fileName) {
-  vcl::TFileStream file(fileName, vcl::fmOpenRead | vcl::fmShareDenyWrite);
-  return file.Size() == 0;
-}
-
 } // namespace hosts

@@ -10,9 +10,6 @@ namespace hosts {
 // that cannot be made never passes for "different".
 bool SameContent(const std::string& oneName, const std::string& otherName);
 
-// Whether the file holds no bytes at all (raising as SameContent does).
-bool IsEmpty(const std::string& fileName);
-
 // Whether the file opens for reading as the comparisons open it: false for a
 // missing file or a folder too. Never raises.
 bool CanBeCompared(const std::string& fileName);

@@ -1,10 +1,12 @@
 #include "hosts/Commands.h"
 
+#include "hosts/CommandLock.h"
 #include "hosts/ContentMatch.h"
 #include "hosts/DnsCache.h"
 #include "hosts/HostsPaths.h"
 #include "hosts/ReplaceWholeFile.h"
 #include "hosts/ReplacementMarker.h"
+#include "hosts/TextForm.h"
 #include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
 
@@ -17,12 +19,14 @@ enum class Backup { Make, AlreadyKept, Refused };
 // The backup keeps the user's own hosts file, so the system file is backed up
 // unless it is not the user's: it is a list of ours as we shipped it; it is
 // exactly the replacement (then nothing is written at all); it is exactly the
-// backup; or it is empty while a backup exists (an empty file holds nothing of
-// the user's, and backing it up would drop the backup). No write of ours can
-// leave a file cut short, so nothing else is guessed. A list of ours the user
-// has edited holds lines of theirs: it is backed up where there is no backup,
-// and where the backup holds their original, neither may be dropped, so the
-// command is refused. Asked only of a system file that is not the replacement.
+// backup; or it is blank while a backup exists (a file holding no more than a
+// byte-order mark and whitespace holds nothing of the user's, and backing it
+// up would drop the backup). No write of ours can leave a file cut short, so
+// nothing else is guessed. A list of ours the user has edited, in whatever
+// form a tool saved it, holds lines of theirs: it is backed up where there is
+// no backup, and where the backup holds their original, neither may be
+// dropped, so the command is refused. Asked only of a system file that is not
+// the replacement.
 Backup BackupOfTheSystemHosts() {
   const ListKind kind = KindOfList(SystemHostsPath);
   if (kind == ListKind::AsShipped) {
@@ -31,31 +35,29 @@ Backup BackupOfTheSystemHosts() {
   if (!vcl::FileExists(HostsBackupPath)) {
     return Backup::Make;
   }
-  if (IsEmpty(SystemHostsPath) || SameContent(SystemHostsPath, HostsBackupPath)) {
+  if (IsBlank(SystemHostsPath) || SameContent(SystemHostsPath, HostsBackupPath)) {
     return Backup::AlreadyKept;
   }
   return kind == ListKind::Edited ? Backup::Refused : Backup::Make;
 }
 
-} // namespace
-
-void RemoveAds(ShowMessageFunction showMessage) {
+const char* RemoveAdsHoldingTheLock() {
   ReadyForReplace(SystemHostsPath);
   ReadyForReplace(HostsBackupPath);
+  // Started in the etc folder, "hosts" is the system file itself: there is
+  // nothing to install, and its write would only be refused.
+  if (SameFile(ReplacementHostsPath, SystemHostsPath)) {
+    return ReplacementIsTheSystemFileMessage;
+  }
   // A missing replacement must fail before the backup is touched: otherwise the
   // backup would be rewritten for nothing.
   { const vcl::TFileStream replacementReadable(ReplacementHostsPath, vcl::fmOpenRead); }
   // Already installed: nothing is written, so security software that asks at
-  // every write of the hosts file does not ask again for nothing. Started in
-  // the etc folder, "hosts" is the system file itself: exactly the replacement,
-  // so not backed up, but no list of ours either; its write is refused, since
-  // the source is held while the destination is checked, and the box says so.
-  const bool sameFile = SameFile(ReplacementHostsPath, SystemHostsPath);
-  if (sameFile || !SameContent(SystemHostsPath, ReplacementHostsPath)) {
-    const Backup backup = sameFile ? Backup::AlreadyKept : BackupOfTheSystemHosts();
+  // every write of the hosts file does not ask again for nothing.
+  if (!SameContent(SystemHostsPath, ReplacementHostsPath)) {
+    const Backup backup = BackupOfTheSystemHosts();
     if (backup == Backup::Refused) {
-      showMessage(EditedListMessage);
-      return;
+      return EditedListMessage;
     }
     if (backup == Backup::Make) {
       ReplaceWholeFile(SystemHostsPath, HostsBackupPath);
@@ -63,7 +65,18 @@ void RemoveAds(ShowMessageFunction showMessage) {
     ReplaceWholeFile(ReplacementHostsPath, SystemHostsPath);
   }
   FlushDnsCacheBriefly();
-  showMessage("修改成功");
+  return "修改成功";
+}
+
+} // namespace
+
+void RemoveAds(ShowMessageFunction showMessage) {
+  const char* said = nullptr;
+  {
+    const CommandLock lock;
+    said = RemoveAdsHoldingTheLock();
+  }
+  showMessage(said);
 }
 
 } // namespace hosts

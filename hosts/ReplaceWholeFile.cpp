@@ -50,18 +50,36 @@ bool DestinationIsWritable(const std::string& destinationName) {
   RaiseCreateError(destinationName, error);
 }
 
+// Anything but a regular file under our set-aside name (a folder, a link) is
+// not ours: it is never moved nor deleted, and the box names it.
+void RefuseUnlessRegularFile(const std::string& setAsideName) {
+  const DWORD attributes = GetFileAttributesA(setAsideName.c_str());
+  const DWORD notRegular =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & notRegular) != 0) {
+    RaiseCreateError(setAsideName, ERROR_ALREADY_EXISTS);
+  }
+}
+
 // A set-aside file left by an earlier swap whose clean-up failed goes now,
 // while nothing has changed. One that cannot (a scanner holding it) would
 // refuse the swap later, half way through the command, so the command stops
-// here and names the file that is in the way.
+// here and names the file that is in the way. A program that holds the file
+// while allowing its deletion only lets it be marked for deletion: the name
+// stays, refusing every open, until that program lets go. So the name itself
+// must be gone, within the wait given to a file held for a moment.
 void RemoveLeftoverSetAside(const std::string& setAsideName) {
   if (IsMissing(setAsideName)) {
     return;
   }
+  RefuseUnlessRegularFile(setAsideName);
   const BOOL removed = vcl::RetriedWhileShared(
       [&] { return vcl::CurrentFileCalls().deleteFile(setAsideName.c_str()); });
   if (!removed && GetLastError() != ERROR_FILE_NOT_FOUND) {
     RaiseCreateError(setAsideName, GetLastError());
+  }
+  if (!vcl::WaitedFor([&] { return IsMissing(setAsideName); })) {
+    RaiseCreateError(setAsideName, ERROR_DELETE_PENDING);
   }
 }
 
@@ -126,6 +144,7 @@ void RecoverInterruptedWrite(const std::string& destinationName) {
   if (!IsMissing(destinationName) || IsMissing(setAside)) {
     return;
   }
+  RefuseUnlessRegularFile(setAside);
   if (!vcl::CurrentFileCalls().moveFileEx(setAside.c_str(), destinationName.c_str(),
                                           MOVEFILE_WRITE_THROUGH)) {
     RaiseCreateError(setAside, GetLastError());

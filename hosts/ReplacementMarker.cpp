@@ -1,6 +1,8 @@
 #include "hosts/ReplacementMarker.h"
 
 #include "hosts/Crc32.h"
+#include "hosts/ShippedWithoutChecksum.h"
+#include "hosts/TextForm.h"
 #include "vcl/Streams.h"
 
 #include <algorithm>
@@ -15,6 +17,7 @@ constexpr std::size_t kTagLength = sizeof ChecksumTag - 1;
 constexpr std::size_t kDigits = 8;
 constexpr std::size_t kFirstLineLength = kMarkerLength + kTagLength + kDigits + 2;
 
+// The CRC-32 of the stream from its position to its end.
 std::uint32_t RestChecksum(vcl::TStream& file, std::int64_t left) {
   char chunk[8192];
   std::uint32_t crc = 0;
@@ -25,6 +28,28 @@ std::uint32_t RestChecksum(vcl::TStream& file, std::int64_t left) {
     left -= count;
   }
   return crc;
+}
+
+bool ShippedBeforeTheChecksum(vcl::TStream& file, std::int64_t size) {
+  file.SetPosition(0);
+  const std::uint32_t crc = RestChecksum(file, size);
+  return std::any_of(
+      std::begin(ShippedWithoutChecksum), std::end(ShippedWithoutChecksum),
+      [&](const ShippedList& list) { return list.size == size && list.crc32 == crc; });
+}
+
+bool AsShipped(vcl::TStream& file, std::int64_t size) {
+  std::string first(static_cast<std::size_t>(std::min<std::int64_t>(size, kFirstLineLength)), '\0');
+  file.ReadBuffer(first.data(), static_cast<std::int64_t>(first.size()));
+  if (first.compare(0, kMarkerLength, ReplacementMarker) != 0 || first.size() < kMarkerLength + 2) {
+    return false;
+  }
+  if (first.compare(kMarkerLength, 2, "\r\n") == 0) {
+    return ShippedBeforeTheChecksum(file, size);
+  }
+  return first.size() == kFirstLineLength &&
+         first.substr(kMarkerLength) ==
+             ChecksumLineEnd(RestChecksum(file, size - kFirstLineLength));
 }
 
 } // namespace
@@ -39,22 +64,11 @@ std::string ChecksumLineEnd(std::uint32_t checksum) {
 
 ListKind KindOfList(const std::string& fileName) {
   vcl::TFileStream file(fileName, vcl::fmOpenRead | vcl::fmShareDenyWrite);
-  const std::int64_t size = file.Size();
-  std::string first(static_cast<std::size_t>(std::min<std::int64_t>(size, kFirstLineLength)), '\0');
-  file.ReadBuffer(first.data(), static_cast<std::int64_t>(first.size()));
-  if (first.size() < kMarkerLength || first.compare(0, kMarkerLength, ReplacementMarker) != 0) {
-    return ListKind::NotOurs;
-  }
-  const std::string lineEnd = first.substr(kMarkerLength);
-  if (lineEnd.compare(0, 2, "\r\n") == 0) {
+  if (AsShipped(file, file.Size())) {
     return ListKind::AsShipped;
   }
-  if (first.size() < kFirstLineLength) {
-    return ListKind::Edited;
-  }
-  return lineEnd == ChecksumLineEnd(RestChecksum(file, size - kFirstLineLength))
-             ? ListKind::AsShipped
-             : ListKind::Edited;
+  TextReader text(file);
+  return HasLineBeginningWith(text, ReplacementMarker) ? ListKind::Edited : ListKind::NotOurs;
 }
 
 } // namespace hosts

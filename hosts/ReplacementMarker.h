@@ -5,7 +5,8 @@
 //
 //   # Replacement hosts file installed by Vexmora's remove-ads button. CRC-32 1a2b3c4d
 //
-// Lists made before the checksum end the line right after "button.".
+// Lists made before the checksum end the line right after "button.": only the
+// few we shipped so count as shipped, told by the CRC-32 of the whole file.
 
 #include <cstdint>
 #include <string>
@@ -17,9 +18,10 @@ inline constexpr char ReplacementMarker[] =
 inline constexpr char ChecksumTag[] = " CRC-32 ";
 
 enum class ListKind {
-  NotOurs,   // no marker line: the user's own file, or a hand-made replacement
-  AsShipped, // a list of ours, unedited (or from before the checksum)
-  Edited,    // a list of ours whose lines have changed since: they are the user's
+  NotOurs,   // no line begins with the marker: the user's own, or hand-made
+  AsShipped, // a list of ours byte for byte as we shipped it
+  Edited,    // any other file with a line that begins with the marker, in any
+             // form a tool saved it in (TextForm.h): its changes are the user's
 };
 
 // What follows the marker on the first line of a list whose later lines sum

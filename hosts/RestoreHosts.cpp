@@ -1,5 +1,6 @@
 #include "hosts/Commands.h"
 
+#include "hosts/CommandLock.h"
 #include "hosts/ContentMatch.h"
 #include "hosts/DnsCache.h"
 #include "hosts/HostsPaths.h"
@@ -9,26 +10,36 @@
 namespace hosts {
 
 namespace {
+
 // A hosts file that cannot be read to tell is written as it always was, and
 // the write says why it cannot be.
 bool SystemHostsHoldsTheBackup() {
   return CanBeCompared(SystemHostsPath) && SameContent(HostsBackupPath, SystemHostsPath);
 }
-} // namespace
 
-void RestoreHosts(ShowMessageFunction showMessage) {
+const char* RestoreHoldingTheLock() {
   ReadyForReplace(SystemHostsPath);
   RecoverInterruptedWrite(HostsBackupPath); // only read here
   if (!vcl::FileExists(HostsBackupPath)) {
-    showMessage("备份文件不存在！");
-    return;
+    return "备份文件不存在！";
   }
   // Already restored: nothing is written (see RemoveAds).
   if (!SystemHostsHoldsTheBackup()) {
     ReplaceWholeFile(HostsBackupPath, SystemHostsPath);
   }
   FlushDnsCacheBriefly();
-  showMessage("还原成功");
+  return "还原成功";
+}
+
+} // namespace
+
+void RestoreHosts(ShowMessageFunction showMessage) {
+  const char* said = nullptr;
+  {
+    const CommandLock lock;
+    said = RestoreHoldingTheLock();
+  }
+  showMessage(said);
 }
 
 } // namespace hosts

@@ -1,10 +1,11 @@
 // Random sequences of remove-ads and restore clicks on the real fixed paths,
 // with at most one failure (or a power cut) armed before each click, and what
 // happens to real users between clicks: a newer list of ours in place of the
-// replacement, the user editing the system hosts file, or making a replacement
-// of their own from it. Whatever happens, the user's newest own hosts file is
-// never lost, a failed click leaves the hosts file as it was, and no success is
-// claimed that is not so.
+// replacement, the user editing the system hosts file (or a tool saving it in
+// another form), or making a replacement of their own from it. Whatever
+// happens, the user's newest own hosts file is never lost, nor their original
+// while they have edited a list of ours, a failed click leaves the hosts file
+// as it was, and no success is claimed that is not so.
 //
 // Each sequence is drawn from its seed. A failure names the seed and the step;
 // VEXMORA_SEED=<seed> replays that one sequence alone.
@@ -45,7 +46,9 @@ const char* const kFileNames[] = {"hosts", "hostsbak", "replacement", "other"};
 // aside and the new one could not follow (ReplaceFileA's error 1177), and
 // now and then putting the old one back is refused too; SwapCut: the power
 // goes between ReplaceFileA's two renames; SetAsideHeld: a scanner holds the
-// set-aside files for the whole click, so none of them can be deleted.
+// set-aside files for the whole click, so none of them can be deleted;
+// SetAsideDeletePending: it holds them allowing deletion, so a delete only
+// marks the file and its name stays, refusing every open, until the click ends.
 // PowerCut: the machine stops at that call (half of a write reaches the disk,
 // nothing after it does; or, now and then, what was written since the file's
 // last flush never reached the disk: its length is kept and it reads as
@@ -64,13 +67,17 @@ enum class Fault {
   Delete,
   SwapCut,
   SetAsideHeld,
+  SetAsideDeletePending,
   PowerCut
 };
-const char* const kFaultNames[] = {"none",           "open",       "create",
-                                   "read",           "write",      "partial write",
-                                   "flush",          "allocation", "swap",
-                                   "swap half done", "delete",     "power cut between renames",
-                                   "set-aside held", "power cut"};
+const char* const kFaultNames[] = {"none",           "open",
+                                   "create",         "read",
+                                   "write",          "partial write",
+                                   "flush",          "allocation",
+                                   "swap",           "swap half done",
+                                   "delete",         "power cut between renames",
+                                   "set-aside held", "set-aside delete pending",
+                                   "power cut"};
 
 struct PowerCut {}; // leaves the command as the machine stops
 
@@ -95,6 +102,16 @@ struct Injector {
   bool fired = false;
   bool off = false; // the power is cut: nothing more reaches the disk
   int heldSetAsideRefusals = 0;
+  std::vector<std::string> pendingDeletes; // marked, their names still there
+
+  bool Pending(const char* name) const {
+    for (const std::string& pending : pendingDeletes) {
+      if (lstrcmpiA(pending.c_str(), name) == 0) {
+        return true;
+      }
+    }
+    return false;
+  }
 
   File Which(const char* name) const {
     const std::string path = vcl::ExpandFileName(name);
@@ -149,6 +166,10 @@ HANDLE WINAPI InjectedCreateFile(LPCSTR name, DWORD access, DWORD share,
   const File file = injector->Which(name);
   if (disposition == CREATE_ALWAYS && injector->PowerIsCut()) {
     throw PowerCut{};
+  }
+  if (injector->Pending(name)) {
+    SetLastError(ERROR_ACCESS_DENIED); // a file marked for deletion opens no more
+    return INVALID_HANDLE_VALUE;
   }
   // Opening for writing asks what creating would: security software or a
   // read-only file refuses both.
@@ -220,6 +241,10 @@ BOOL WINAPI InjectedReplace(LPCSTR replaced, LPCSTR replacement, LPCSTR setAside
     throw PowerCut{};
   }
   const File file = injector->Which(replaced);
+  if (injector->Pending(setAside) || injector->Pending(replaced)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   if (injector->Strikes(Fault::Swap, file)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -241,7 +266,8 @@ BOOL WINAPI InjectedMove(LPCSTR from, LPCSTR to, DWORD flags) {
   if (injector->PowerIsCut()) {
     throw PowerCut{};
   }
-  if (injector->Strikes(Fault::Swap, injector->Which(to))) {
+  if (injector->Pending(from) || injector->Pending(to) ||
+      injector->Strikes(Fault::Swap, injector->Which(to))) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -271,6 +297,13 @@ BOOL WINAPI InjectedDelete(LPCSTR name) {
     ++injector->heldSetAsideRefusals;
     SetLastError(ERROR_SHARING_VIOLATION);
     return FALSE;
+  }
+  if (injector->fault.kind == Fault::SetAsideDeletePending && Exists(name) &&
+      std::string(name).find(".vexmora-old") != std::string::npos) {
+    if (!injector->Pending(name)) {
+      injector->pendingDeletes.push_back(name);
+    }
+    return TRUE;
   }
   return DeleteFileA(name);
 }
@@ -343,6 +376,10 @@ struct Tally {
   int editsOfOurLists = 0;
   int editedListsRefused = 0;
   int recoveries = 0;
+  int savedInAnotherForm = 0;
+  int editedListsInAnotherForm = 0;
+  int blankedWithABackup = 0;
+  int pendingDeletesStopped = 0;
 };
 
 // Windows' own hosts file as it comes, the original of most users.
@@ -352,27 +389,114 @@ const std::string kStockHosts =
     "# localhost name resolution is handled within DNS itself.\r\n"
     "#\t127.0.0.1       localhost\r\n#\t::1             localhost\r\n";
 
-// A list of ours, of some version: the marker line with its checksum (or, made
-// by an earlier build, without), then block lines, several chunks long so that
-// copies of it can be cut short between and inside them.
+// A list of ours, of some version: the marker line with its checksum, then
+// block lines, several chunks long so that copies of it can be cut short
+// between and inside them; or one of the lists we shipped before the checksum.
 std::string OurList(unsigned version, std::size_t lines, bool fromBeforeTheChecksum) {
+  if (fromBeforeTheChecksum) {
+    return ShippedWithoutChecksum(kShippedWithoutChecksum[version % 3]);
+  }
   std::string rest = "# version " + std::to_string(version) + "\r\n";
   for (std::size_t i = 0; i < lines; ++i) {
     rest += "0.0.0.0 ad" + std::to_string(i * 7 + version) + ".example.com\r\n";
   }
-  return fromBeforeTheChecksum ? std::string(kMarkerLine) + "\r\n" + rest : ListOfOurs(rest);
+  return ListOfOurs(rest);
 }
 
 // A list of ours as we shipped it: never the user's. One the user has edited
-// since holds their lines; one made before the checksum cannot tell.
+// since, or a tool has saved in another form, holds their changes.
 bool IsOurs(const std::optional<std::string>& content) {
   const std::string marker = kMarkerLine;
   if (!content || content->compare(0, marker.size(), marker) != 0) {
     return false;
   }
+  for (const char* commit : kShippedWithoutChecksum) {
+    if (*content == ShippedWithoutChecksum(commit)) {
+      return true;
+    }
+  }
   const std::size_t end = content->find("\r\n");
-  return end == marker.size() ||
-         (end != std::string::npos && *content == ListOfOurs(content->substr(end + 2)));
+  return end != std::string::npos && *content == ListOfOurs(content->substr(end + 2));
+}
+
+// The text of a file as a tool saved it, back in single bytes: without a UTF-8
+// byte-order mark, or each UTF-16 unit as the byte it holds.
+std::string Plain(const std::string& content) {
+  if (content.rfind("\xEF\xBB\xBF", 0) == 0) {
+    return content.substr(3);
+  }
+  const bool little = content.rfind("\xFF\xFE", 0) == 0;
+  if (!little && content.rfind("\xFE\xFF", 0) != 0) {
+    return content;
+  }
+  std::string bytes;
+  for (std::size_t i = 2; i + 1 < content.size(); i += 2) {
+    bytes += content[little ? i : i + 1];
+  }
+  return bytes;
+}
+
+// A line begins with our marker, in whatever form the file was saved.
+bool HoldsOurMarker(const std::optional<std::string>& content) {
+  if (!content) {
+    return false;
+  }
+  const std::string text = "\n" + Plain(*content);
+  return text.find("\n" + std::string(kMarkerLine)) != std::string::npos ||
+         text.find("\r" + std::string(kMarkerLine)) != std::string::npos;
+}
+
+// A byte-order mark and whitespace at most: what an editor leaves of an
+// emptied file.
+bool IsBlankText(const std::optional<std::string>& content) {
+  return content && Plain(*content).find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+bool IsEditedListOfOurs(const std::optional<std::string>& content) {
+  return HoldsOurMarker(content) && !IsOurs(content);
+}
+
+std::string WithCrLfLineEnds(const std::string& text) {
+  std::string crlf;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+      crlf += '\r';
+    }
+    crlf += text[i];
+  }
+  return crlf;
+}
+
+// How editors and tools save the file they opened.
+const char* const kForms[] = {"with a UTF-8 byte-order mark",
+                              "as UTF-16LE",
+                              "as UTF-16BE",
+                              "with LF line ends",
+                              "with CRLF line ends",
+                              "with a line put above",
+                              "emptied to a byte-order mark",
+                              "emptied to line ends"};
+constexpr int kFirstEmptyingForm = 6;
+std::string SavedInForm(int form, const std::string& content) {
+  const std::string text = Plain(content);
+  switch (form) {
+  case 0:
+    return WithUtf8Bom(text);
+  case 1:
+    return AsUtf16(text, false);
+  case 2:
+    return AsUtf16(text, true);
+  case 3:
+    return WithLfLineEnds(text);
+  case 4:
+    return WithCrLfLineEnds(text);
+  case 5:
+    return "10.0.0.9 tool.example\r\n" + text;
+  case 6:
+    return WithUtf8Bom("\r\n");
+  default:
+    return "\r\n\r\n";
+  }
 }
 
 std::string RemoveLastLine(const std::string& text) {
@@ -397,7 +521,7 @@ ArmedFault DrawFault(const std::function<int(int)>& chance) {
   ArmedFault fault;
   // Only where such a call can come: reads and opens of the three files,
   // writes of the two the commands write, the swap into place.
-  fault.kind = chance(5) == 0 ? Fault::PowerCut : static_cast<Fault>(1 + chance(12));
+  fault.kind = chance(5) == 0 ? Fault::PowerCut : static_cast<Fault>(1 + chance(13));
   switch (fault.kind) {
   case Fault::Open:
   case Fault::Read:
@@ -420,6 +544,7 @@ ArmedFault DrawFault(const std::function<int(int)>& chance) {
     fault.putBackFails = chance(3) != 0;
     break;
   case Fault::SetAsideHeld:
+  case Fault::SetAsideDeletePending:
     break;
   case Fault::Delete:
     // A clean-up comes only after a failure: new content cut short.
@@ -502,24 +627,35 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     }
     if (chance(4) == 0 && Exists(SystemHostsGuard::Hosts())) {
       const std::string current = ReadBytes(SystemHostsGuard::Hosts());
-      const int how = chance(3);
+      // A line added or removed by hand, or the file saved by a tool in
+      // another form (more often an installed list of ours, the case that
+      // matters).
+      const int how = HoldsOurMarker(current) && chance(3) == 0 ? 3 : chance(4);
+      const int form = chance(8);
       const std::string added = current + "10.0.0." + std::to_string(step) + " edited\r\n";
-      const std::string edited = how == 1 ? RemoveLastLine(current) : added;
+      const std::string edited = how == 1   ? RemoveLastLine(current)
+                                 : how == 3 ? SavedInForm(form, current)
+                                            : added;
       WriteBytes(SystemHostsGuard::Hosts(), edited);
       ++tally.edits;
-      // The rule: a list of ours as shipped (or from before the checksum,
-      // whatever the edit) is not the user's, and an empty file beside a
-      // backup holds nothing of theirs. Anything else the user makes is their
-      // own. Turning their own file back into a list of ours as shipped (the
-      // line they added taken away), they leave the backup as their newest.
+      // The rule: a list of ours as shipped is not the user's, and a blank
+      // file beside a backup holds nothing of theirs. Anything else the user
+      // makes is their own, an edited list of ours too. Turning their own file
+      // back into a list of ours as shipped, they leave the backup as their
+      // newest.
       const bool backup = Exists(SystemHostsGuard::Backup());
-      if (!IsOurs(edited) && !(edited.empty() && backup)) {
+      if (!IsOurs(edited) && !(IsBlankText(edited) && backup)) {
         own = edited;
       } else if (own == current) {
         own = Held(SystemHostsGuard::Backup());
       }
-      if (IsOurs(current) && how != 1) {
-        ++tally.editsOfOurLists; // an entry of their own added to the installed list
+      if (HoldsOurMarker(current) && how != 1) {
+        ++tally.editsOfOurLists; // an entry of their own added, or saved by a tool
+      }
+      if (how == 3) {
+        ++tally.savedInAnotherForm;
+        tally.editedListsInAnotherForm += IsEditedListOfOurs(edited) ? 1 : 0;
+        tally.blankedWithABackup += form >= kFirstEmptyingForm && backup ? 1 : 0;
       }
       if (how == 1 && restoredLast) {
         ++tally.linesRemovedAfterRestore;
@@ -532,7 +668,8 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
       log << "step " << step << ": the user "
           << (how == 1   ? "removes the last line"
               : how == 0 ? "adds a line"
-                         : "adds a line and makes a replacement of it")
+              : how == 2 ? "adds a line and makes a replacement of it"
+                         : std::string("saves it ") + kForms[form])
           << (restoredLast ? " after a restore" : "") << (own == edited ? "" : " (not theirs)")
           << "\n";
     }
@@ -544,7 +681,19 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
       RemovePath(replacementPath);
     }
     const bool removeAds = chance(2) == 0;
-    const ArmedFault fault = chance(3) != 0 ? DrawFault(chance) : ArmedFault{};
+    ArmedFault fault = chance(3) != 0 ? DrawFault(chance) : ArmedFault{};
+    // A leftover of ours beside a file: now and then a scanner holds it,
+    // allowing deletion.
+    std::vector<std::string> leftovers;
+    for (const std::string& file : {SystemHostsGuard::Hosts(), SystemHostsGuard::Backup()}) {
+      if (Exists(file) && Exists(hosts::SetAsideName(file))) {
+        leftovers.push_back(hosts::SetAsideName(file));
+      }
+    }
+    if (!leftovers.empty() && chance(2) == 0) {
+      fault = ArmedFault{};
+      fault.kind = Fault::SetAsideDeletePending;
+    }
     log << "step " << step << ": " << (removeAds ? "remove ads" : "restore")
         << (present ? "" : ", no replacement") << ", fault " << kFaultNames[int(fault.kind)] << " "
         << kFileNames[int(fault.file)] << " #" << fault.at
@@ -554,7 +703,7 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     const Files before{Held(SystemHostsGuard::Hosts()), Held(SystemHostsGuard::Backup()),
                        Content(replacementPath)};
     const bool interrupted = !Exists(SystemHostsGuard::Hosts()) && before.system;
-    const bool beforeOurs = IsOurs(before.system);
+    const bool beforeEditedList = IsEditedListOfOurs(before.system) && !IsBlankText(before.system);
     shown.clear();
     bool raised = false;
     std::string errorText;
@@ -575,6 +724,9 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
         cut = true; // the program is gone; the next step starts from the disk
       }
       injector = nullptr;
+      for (const std::string& pending : armed.pendingDeletes) {
+        DeleteFileA(pending.c_str()); // the scanner lets go
+      }
     }
     if (cut && fault.unflushedLost) {
       LoseUnflushedData(armed.unflushed);
@@ -662,10 +814,27 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
         return failure(file + " was left aside and the box does not say where");
       }
     }
-    if (editedListRefused &&
-        (!before.system || beforeOurs || before.system->rfind(kMarkerLine, 0) != 0 ||
-         !before.backup || after.system != before.system || after.backup != before.backup)) {
+    if (editedListRefused && (!beforeEditedList || !before.backup ||
+                              after.system != before.system || after.backup != before.backup)) {
       return failure("the edited-list box without an edited list over a backup, or a change");
+    }
+    // The backup holds the user's original while the system file holds their
+    // edits of a list of ours: neither may be dropped.
+    if (removeAds && beforeEditedList && before.backup && after.backup != before.backup) {
+      return failure("an edited list of ours replaced the backup");
+    }
+    // A leftover of ours whose delete was only marked stops the click before
+    // anything is written, backup included, and the box names it, not hosts.
+    for (const std::string& left : leftovers) {
+      if (!armed.Pending(left.c_str())) {
+        continue;
+      }
+      ++tally.pendingDeletesStopped;
+      if (!raised || after.system != before.system || after.backup != before.backup ||
+          errorText.find(".vexmora-old\"") == std::string::npos) {
+        return failure(
+            "a leftover marked for deletion did not stop the click with a box naming it");
+      }
     }
     if (armed.fired && !raised) {
       return failure("a failure was not reported");
@@ -745,7 +914,11 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
             << " interrupted writes recovered, " << tally.heldSetAsides
             << " clicks with a set-aside file held; " << tally.editsOfOurLists
             << " edits of an installed list of ours, " << tally.editedListsRefused
-            << " times remove-ads kept an edited list and the original\n";
+            << " times remove-ads kept an edited list and the original; "
+            << tally.savedInAnotherForm << " files saved in another form ("
+            << tally.editedListsInAnotherForm << " edited lists of ours, "
+            << tally.blankedWithABackup << " emptied beside a backup), "
+            << tally.pendingDeletesStopped << " leftovers whose delete was only marked\n";
   if (replay || ran != count) {
     return;
   }
@@ -767,6 +940,10 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
       {"clicks with a set-aside file held", tally.heldSetAsides},
       {"edits of an installed list of ours", tally.editsOfOurLists},
       {"edited lists kept with the original", tally.editedListsRefused},
+      {"files saved in another form", tally.savedInAnotherForm},
+      {"edited lists of ours in another form", tally.editedListsInAnotherForm},
+      {"files emptied to a byte-order mark or line ends beside a backup", tally.blankedWithABackup},
+      {"leftovers whose delete was only marked", tally.pendingDeletesStopped},
   };
   for (const auto& [what, times] : played) {
     EXPECT_GE(times, 20) << what;

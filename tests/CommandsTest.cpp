@@ -63,6 +63,12 @@ const std::string kOriginal = "# \xD3\xC3\xBB\xA7\xD7\xD4\xBC\xBA\xB5\xC4 hosts\
 const std::string kReplacement = "127.0.0.1 localhost\r\n0.0.0.0 atm.youku.com\r\n"
                                  "0.0.0.0 cupid.qiyi.com\r\n";
 
+// The program's own files beside the two it writes.
+const std::string kHostsSetAside = SystemHostsGuard::Hosts() + ".vexmora-old";
+const std::string kHostsStaged = SystemHostsGuard::Hosts() + ".vexmora-new";
+const std::string kBackupSetAside = SystemHostsGuard::Backup() + ".vexmora-old";
+const std::string kBackupStaged = SystemHostsGuard::Backup() + ".vexmora-new";
+
 class CommandsTest : public ::testing::Test {
 protected:
   CommandsTest() {
@@ -236,29 +242,81 @@ TEST_P(EditedList, IsTheUsersAndNeverLost) {
 
 const std::string kEditedList = kOlderList + "192.168.1.20 nas.local\r\n";
 const std::string kEditedListFromBeforeTheChecksum =
-    std::string(kMarkerLine) + "\r\n0.0.0.0 atm.youku.com\r\n192.168.1.20 nas.local\r\n";
+    ShippedWithoutChecksum("0599b31") + "192.168.1.20 nas.local\r\n";
 const std::vector<std::string> kInstalled{kFlush, "修改成功"};
+const std::vector<std::string> kKept{kEditedListMessage};
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, EditedList,
-    ::testing::Values(EditedListCase{"WithoutABackupIsBackedUp", kEditedList, std::nullopt,
-                                     kNewerList, kEditedList, kInstalled},
-                      // The backup holds the user's original: neither may go, so nothing is
-                      // done, and the box says what the user can do.
-                      EditedListCase{"OverTheOriginalChangesNothingAndSaysWhy",
-                                     kEditedList,
-                                     kOriginal,
-                                     kEditedList,
-                                     kOriginal,
-                                     {kEditedListMessage}},
-                      EditedListCase{"AlreadyTheBackupIsReplaced", kEditedList, kEditedList,
-                                     kNewerList, kEditedList, kInstalled},
-                      EditedListCase{"AsShippedOverTheOriginalIsReplaced", kOlderList, kOriginal,
-                                     kNewerList, kOriginal, kInstalled},
-                      // Made before the checksum: ours as it was, the edit cannot be seen.
-                      EditedListCase{"FromBeforeTheChecksumCountsAsShipped",
-                                     kEditedListFromBeforeTheChecksum, kOriginal, kNewerList,
-                                     kOriginal, kInstalled}),
+    ::testing::Values(
+        EditedListCase{"WithoutABackupIsBackedUp", kEditedList, std::nullopt, kNewerList,
+                       kEditedList, kInstalled},
+        // The backup holds the user's original: neither may go, so nothing is
+        // done, and the box says what the user can do.
+        EditedListCase{"OverTheOriginalChangesNothingAndSaysWhy", kEditedList, kOriginal,
+                       kEditedList, kOriginal, kKept},
+        EditedListCase{"AlreadyTheBackupIsReplaced", kEditedList, kEditedList, kNewerList,
+                       kEditedList, kInstalled},
+        EditedListCase{"AsShippedOverTheOriginalIsReplaced", kOlderList, kOriginal, kNewerList,
+                       kOriginal, kInstalled},
+        EditedListCase{"FromBeforeTheChecksumAsShippedIsReplaced",
+                       ShippedWithoutChecksum("2fe8317"), kOriginal, kNewerList, kOriginal,
+                       kInstalled},
+        EditedListCase{"FromBeforeTheChecksumWithALineAddedChangesNothing",
+                       kEditedListFromBeforeTheChecksum, kOriginal,
+                       kEditedListFromBeforeTheChecksum, kOriginal, kKept},
+        // However a tool saved it, it stays a list of ours with the user's changes.
+        EditedListCase{"SavedWithAUtf8ByteOrderMarkChangesNothing", WithUtf8Bom(kEditedList),
+                       kOriginal, WithUtf8Bom(kEditedList), kOriginal, kKept},
+        EditedListCase{"SavedAsUtf16ChangesNothing", AsUtf16(kEditedList, false), kOriginal,
+                       AsUtf16(kEditedList, false), kOriginal, kKept},
+        EditedListCase{"SavedAsUtf16BigEndianChangesNothing", AsUtf16(kOlderList, true), kOriginal,
+                       AsUtf16(kOlderList, true), kOriginal, kKept},
+        EditedListCase{"SavedWithLfLineEndsChangesNothing", WithLfLineEnds(kOlderList), kOriginal,
+                       WithLfLineEnds(kOlderList), kOriginal, kKept},
+        EditedListCase{"WithALineAboveOursChangesNothing", "10.0.0.8 vpn\r\n" + kOlderList,
+                       kOriginal, "10.0.0.8 vpn\r\n" + kOlderList, kOriginal, kKept},
+        EditedListCase{"SavedAsUtf16WithoutABackupIsBackedUp", AsUtf16(kEditedList, false),
+                       std::nullopt, kNewerList, AsUtf16(kEditedList, false), kInstalled}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+// What an editor leaves of an emptied file (a byte-order mark, line ends) holds
+// nothing of the user's: beside a backup it is not backed up over it; without
+// one it is kept, as an empty file is.
+struct BlankCase {
+  const char* label;
+  std::string system;
+  std::optional<std::string> backup;
+  std::string backupAfter;
+  friend void PrintTo(const BlankCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class BlankHostsFile : public RemoveAdsTest, public ::testing::WithParamInterface<BlankCase> {};
+
+TEST_P(BlankHostsFile, IsNeverBackedUpOverABackup) {
+  const BlankCase& c = GetParam();
+  WriteBytes(SystemHostsGuard::Hosts(), c.system);
+  if (c.backup) {
+    WriteBytes(SystemHostsGuard::Backup(), *c.backup);
+  }
+  WriteBytes(folder.File("hosts"), kNewerList);
+  const CurrentDirectoryScope in(folder.Path());
+
+  hosts::RemoveAds(RecordMessage);
+
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kNewerList);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), c.backupAfter);
+  EXPECT_EQ(shown, std::vector<std::string>{"修改成功"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BlankHostsFile,
+    ::testing::Values(BlankCase{"Utf8ByteOrderMarkAndLineEnd", WithUtf8Bom("\r\n"), kOriginal,
+                                kOriginal},
+                      BlankCase{"Utf16ByteOrderMark", AsUtf16("", false), kOriginal, kOriginal},
+                      BlankCase{"LineEndsAndSpaces", "\r\n \r\n\t", kOriginal, kOriginal},
+                      BlankCase{"Utf8ByteOrderMarkWithoutABackup", WithUtf8Bom("\r\n"),
+                                std::nullopt, WithUtf8Bom("\r\n")}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // The new backup is written under another name and put in place: whatever
@@ -346,17 +404,20 @@ INSTANTIATE_TEST_SUITE_P(Failures, BackupOnItsWay,
                                                          "Stream write error", true}),
                          [](const auto& param) { return std::string(param.param.label); });
 
-TEST_F(RemoveAdsTest, StartedInTheEtcFolderIsACreateErrorAndKeepsEverything) {
+// There, "hosts" is the system file itself: the box says so at once and what
+// to do, and nothing changes.
+TEST_F(RemoveAdsTest, StartedInTheEtcFolderSaysSoAndChangesNothing) {
   WriteBytes(SystemHostsGuard::Backup(), "the user's original");
   const CurrentDirectoryScope in(SystemHostsGuard::EtcFolder());
+  const auto started = std::chrono::steady_clock::now();
 
-  const auto error = Raised<vcl::EFCreateError>(hosts::RemoveAds);
+  hosts::RemoveAds(RecordMessage);
 
-  EXPECT_EQ(error.Message(), "Cannot create file \"" + SystemHostsGuard::Hosts() + "\". " +
-                                 vcl::SysErrorMessage(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(events, std::vector<std::string>{kReplacementIsTheSystemFileMessage});
+  EXPECT_LT(shownAt - started, std::chrono::milliseconds(500)) << "not at once";
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "the user's original");
-  EXPECT_TRUE(shown.empty());
+  EXPECT_FALSE(Exists(kHostsStaged));
 }
 
 TEST_F(RemoveAdsTest, MissingSystemHostsIsAnOpenErrorAndWritesNoBackup) {
@@ -1052,10 +1113,6 @@ INSTANTIATE_TEST_SUITE_P(Names, UsersFileBesideHosts,
 // old file that could not be put back) leaves a file's old content under its
 // set-aside name, and the file itself missing. The next click of either
 // command puts it back and goes on as usual.
-const std::string kHostsSetAside = SystemHostsGuard::Hosts() + ".vexmora-old";
-const std::string kHostsStaged = SystemHostsGuard::Hosts() + ".vexmora-new";
-const std::string kBackupSetAside = SystemHostsGuard::Backup() + ".vexmora-old";
-const std::string kBackupStaged = SystemHostsGuard::Backup() + ".vexmora-new";
 
 struct InterruptedCase {
   const char* label;
@@ -1169,6 +1226,186 @@ TEST_F(RemoveAdsTest, ASetAsideFileHeldElsewhereStopsBeforeAnythingChanges) {
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kReplacement);
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
   EXPECT_FALSE(Exists(kHostsSetAside));
+}
+
+// A scanner that allows deleting (indexers and most scanners do) turns a delete
+// into a mark: the name stays, refusing every open, until it lets go. Nothing
+// may be written before the name is really gone, and the box names the file.
+struct PendingDeleteCase {
+  const char* label;
+  std::string setAside;
+  void (*command)(hosts::ShowMessageFunction);
+  const char* then;
+  friend void PrintTo(const PendingDeleteCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class PendingDelete : public CommandsTest,
+                      public ::testing::WithParamInterface<PendingDeleteCase> {};
+
+TEST_P(PendingDelete, OfALeftoverStopsBeforeAnythingIsWritten) {
+  const PendingDeleteCase& c = GetParam();
+  WriteBytes(SystemHostsGuard::Hosts(), kOlderList);
+  WriteBytes(SystemHostsGuard::Backup(), kOriginal);
+  WriteBytes(c.setAside, "left by an earlier swap");
+  WriteBytes(folder.File("hosts"), kNewerList);
+  const CurrentDirectoryScope in(folder.Path());
+  {
+    const vcl::FileHandle scanner(CreateFileA(
+        c.setAside.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(scanner.Valid());
+    const auto error = Raised<vcl::EFCreateError>(c.command);
+    EXPECT_EQ(error.Message(), CreateErrorText(c.setAside, ERROR_DELETE_PENDING));
+    EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOlderList);
+    EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
+    EXPECT_FALSE(Exists(kHostsStaged));
+    EXPECT_FALSE(Exists(kBackupStaged));
+    EXPECT_TRUE(events.empty());
+  }
+
+  c.command(RecordMessage);
+  EXPECT_EQ(shown, std::vector<std::string>{c.then});
+  EXPECT_FALSE(Exists(c.setAside));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leftovers, PendingDelete,
+    ::testing::Values(PendingDeleteCase{"BesideTheHostsFileThenRemoveAds", kHostsSetAside,
+                                        hosts::RemoveAds, "修改成功"},
+                      PendingDeleteCase{"BesideTheBackupThenRemoveAds", kBackupSetAside,
+                                        hosts::RemoveAds, "修改成功"},
+                      PendingDeleteCase{"BesideTheHostsFileThenRestore", kHostsSetAside,
+                                        hosts::RestoreHosts, "还原成功"}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+// Anything but a file under the program's set-aside name is not the program's:
+// never moved into the file's place, nor removed; the box names it, so the
+// user knows what to remove.
+struct NotAFileCase {
+  const char* label;
+  std::string folderName;
+  void (*arrange)();
+  void (*command)(hosts::ShowMessageFunction);
+  friend void PrintTo(const NotAFileCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class FolderUnderOurName : public CommandsTest,
+                           public ::testing::WithParamInterface<NotAFileCase> {};
+
+TEST_P(FolderUnderOurName, IsNeverMovedAndTheBoxNamesIt) {
+  const NotAFileCase& c = GetParam();
+  WriteBytes(SystemHostsGuard::Backup(), kOriginal);
+  WriteBytes(folder.File("hosts"), kNewerList);
+  c.arrange();
+  ASSERT_TRUE(CreateDirectoryA(c.folderName.c_str(), nullptr));
+  const std::optional<std::string> hostsBefore =
+      Exists(SystemHostsGuard::Hosts()) ? std::optional(ReadBytes(SystemHostsGuard::Hosts()))
+                                        : std::nullopt;
+  const CurrentDirectoryScope in(folder.Path());
+
+  const auto error = Raised<vcl::EFCreateError>(c.command);
+
+  EXPECT_EQ(error.Message(), CreateErrorText(c.folderName, ERROR_ALREADY_EXISTS));
+  const DWORD attributes = GetFileAttributesA(c.folderName.c_str());
+  EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_EQ(Exists(SystemHostsGuard::Hosts()), hostsBefore.has_value());
+  if (hostsBefore) {
+    EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), *hostsBefore);
+  }
+  if (Exists(SystemHostsGuard::Backup())) {
+    EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
+  }
+  EXPECT_TRUE(events.empty());
+}
+
+void HostsMissing() {
+  RemovePath(SystemHostsGuard::Hosts());
+}
+void HostsThere() {}
+void BackupMissing() {
+  RemovePath(SystemHostsGuard::Backup());
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, FolderUnderOurName,
+                         ::testing::Values(NotAFileCase{"HostsMissingThenRemoveAds", kHostsSetAside,
+                                                        HostsMissing, hosts::RemoveAds},
+                                           NotAFileCase{"HostsMissingThenRestore", kHostsSetAside,
+                                                        HostsMissing, hosts::RestoreHosts},
+                                           NotAFileCase{"BesideTheHostsFileThenRemoveAds",
+                                                        kHostsSetAside, HostsThere,
+                                                        hosts::RemoveAds},
+                                           NotAFileCase{"BackupMissingThenRestore", kBackupSetAside,
+                                                        BackupMissing, hosts::RestoreHosts}),
+                         [](const auto& param) { return std::string(param.param.label); });
+
+// Two running copies of the program: a command started while another runs
+// waits for it, then runs on what it left. Played by two threads through the
+// file-call seam: the first stops half way (its backup about to be written)
+// until the second has started, and records whether the second reached any
+// file meanwhile.
+namespace overlap {
+DWORD firstThread = 0;
+vcl::KernelHandle firstHalfWay;
+vcl::KernelHandle secondStarted;
+vcl::KernelHandle secondReachedAFile;
+bool interleaved = false;
+std::mutex shownLock;
+std::vector<std::string> said;
+
+void Record(const std::string& text) {
+  const std::lock_guard<std::mutex> lock(shownLock);
+  said.push_back(text);
+}
+
+HANDLE WINAPI CreateFileWatched(LPCSTR name, DWORD access, DWORD share,
+                                LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                                HANDLE model) {
+  if (GetCurrentThreadId() != firstThread) {
+    SetEvent(secondReachedAFile.Get());
+  } else if (disposition == CREATE_ALWAYS && !interleaved &&
+             WaitForSingleObject(firstHalfWay.Get(), 0) == WAIT_TIMEOUT) {
+    SetEvent(firstHalfWay.Get());
+    WaitForSingleObject(secondStarted.Get(), 60000);
+    // The second command reaches a file within microseconds unless it waits.
+    interleaved = WaitForSingleObject(secondReachedAFile.Get(), 2000) == WAIT_OBJECT_0;
+  }
+  return CreateFileA(name, access, share, security, disposition, flags, model);
+}
+
+DWORD WINAPI First(void*) {
+  firstThread = GetCurrentThreadId();
+  hosts::RemoveAds(Record);
+  return 0;
+}
+DWORD WINAPI Second(void*) {
+  SetEvent(secondStarted.Get());
+  hosts::RemoveAds(Record);
+  return 0;
+}
+} // namespace overlap
+
+TEST_F(RemoveAdsTest, CommandsOfTwoRunningCopiesNeverInterleave) {
+  using namespace overlap;
+  WriteBytes(folder.File("hosts"), kNewerList);
+  const CurrentDirectoryScope in(folder.Path());
+  firstHalfWay.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  secondStarted.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  secondReachedAFile.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  interleaved = false;
+  said.clear();
+  const FileCallsOverride calls(
+      FileCallsWith([](vcl::FileCalls& c) { c.createFile = CreateFileWatched; }));
+
+  const vcl::KernelHandle first(CreateThread(nullptr, 0, First, nullptr, 0, nullptr));
+  ASSERT_EQ(WaitForSingleObject(firstHalfWay.Get(), 60000), WAIT_OBJECT_0);
+  const vcl::KernelHandle second(CreateThread(nullptr, 0, Second, nullptr, 0, nullptr));
+  ASSERT_EQ(WaitForSingleObject(first.Get(), 60000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(second.Get(), 60000), WAIT_OBJECT_0);
+
+  EXPECT_FALSE(interleaved) << "the second command reached a file while the first was half way";
+  EXPECT_EQ(said, (std::vector<std::string>{"修改成功", "修改成功"}));
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kNewerList);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // How remove-ads tells a list of ours, as shipped, from one the user has edited
-// since: the CRC-32 of everything after the first line, written in that line.
+// since: the CRC-32 of everything after the first line, written in that line;
+// and a list of ours in whatever form a tool saved it from the user's own file.
 
 #include "hosts/Crc32.h"
 #include "hosts/ReplacementMarker.h"
+#include "hosts/TextForm.h"
 
 #include "tests/Raised.h"
 #include "tests/TestFiles.h"
@@ -64,10 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"AsShipped", ListOfOurs(kLines), ListKind::AsShipped},
         KindCase{"LongAsShipped", ListOfOurs(kLongLines), ListKind::AsShipped},
         KindCase{"NothingAfterTheFirstLine", ListOfOurs(""), ListKind::AsShipped},
-        // Made before the checksum: counted as shipped, whatever follows.
-        KindCase{"FromBeforeTheChecksum",
-                 std::string(kMarkerLine) + "\r\n" + kLines + "10.0.0.8 x\r\n",
-                 ListKind::AsShipped},
+        // Made before the checksum: only the lists we shipped so count as shipped.
+        KindCase{"FromBeforeTheChecksumNeverShipped", std::string(kMarkerLine) + "\r\n" + kLines,
+                 ListKind::Edited},
+        KindCase{"FromBeforeTheChecksumWithALineAdded",
+                 ShippedWithoutChecksum("0599b31") + "10.0.0.8 x\r\n", ListKind::Edited},
+        KindCase{"FromBeforeTheChecksumWithLfLineEnds",
+                 WithLfLineEnds(ShippedWithoutChecksum("2fe8317")), ListKind::Edited},
         KindCase{"ALineAdded", ListOfOurs(kLines) + "10.0.0.8 intranet\r\n", ListKind::Edited},
         KindCase{"ALineRemoved",
                  ListOfOurs(kLines + kLastLine).substr(0, ListOfOurs(kLines).size()),
@@ -78,9 +83,81 @@ INSTANTIATE_TEST_SUITE_P(
                  ListKind::Edited},
         KindCase{"TheFirstLineCutShort", std::string(kMarkerLine) + " CRC-32 12", ListKind::Edited},
         KindCase{"TheMarkerAlone", kMarkerLine, ListKind::Edited},
+        // However a tool saved it, unchanged or not, it stays a list of ours.
+        KindCase{"WithAUtf8ByteOrderMark", WithUtf8Bom(ListOfOurs(kLines)), ListKind::Edited},
+        KindCase{"AsUtf16LittleEndian", AsUtf16(ListOfOurs(kLines), false), ListKind::Edited},
+        KindCase{"AsUtf16BigEndian", AsUtf16(ListOfOurs(kLines), true), ListKind::Edited},
+        KindCase{"LongAsUtf16WithALineAdded",
+                 AsUtf16(ListOfOurs(kLongLines) + "10.0.0.8 intranet\r\n", false),
+                 ListKind::Edited},
+        KindCase{"WithLfLineEnds", WithLfLineEnds(ListOfOurs(kLines)), ListKind::Edited},
+        KindCase{"WithCrLineEnds", "127.0.0.1 localhost\r" + ListOfOurs(kLines), ListKind::Edited},
+        KindCase{"ALineAboveOurs", "10.0.0.8 vpn.example\r\n" + ListOfOurs(kLines),
+                 ListKind::Edited},
+        KindCase{"ABlankLineAboveOurs", "\r\n" + ListOfOurs(kLines), ListKind::Edited},
+        KindCase{"ALineAboveOursAsUtf16",
+                 AsUtf16("10.0.0.8 vpn.example\r\n" + ListOfOurs(kLines), false), ListKind::Edited},
         KindCase{"TheUsersOwn", "127.0.0.1 localhost\r\n", ListKind::NotOurs},
+        KindCase{"TheUsersOwnAsUtf16", AsUtf16("127.0.0.1 localhost\r\n", false),
+                 ListKind::NotOurs},
         KindCase{"Empty", "", ListKind::NotOurs},
-        KindCase{"TheMarkerNotFirst", "\r\n" + ListOfOurs(kLines), ListKind::NotOurs}),
+        // The marker counts only where a line begins with it.
+        KindCase{"TheMarkerInsideALine", "127.0.0.1 x " + ListOfOurs(kLines), ListKind::NotOurs},
+        KindCase{"TheMarkerIndented", " " + ListOfOurs(kLines), ListKind::NotOurs},
+        KindCase{"TheMarkerCutShortAtTheEnd",
+                 "127.0.0.1 localhost\r\n" +
+                     std::string(kMarkerLine).substr(0, sizeof kMarkerLine - 2),
+                 ListKind::NotOurs}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+class ShippedWithoutChecksumList : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ShippedWithoutChecksumList, CountsAsShippedAsItIs) {
+  const ScratchFolder folder;
+  WriteBytes(folder.File("hosts"), ShippedWithoutChecksum(GetParam()));
+
+  EXPECT_EQ(hosts::KindOfList(folder.File("hosts")), ListKind::AsShipped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commits, ShippedWithoutChecksumList,
+                         ::testing::ValuesIn(kShippedWithoutChecksum));
+
+// What an editor leaves of an emptied file holds nothing of the user's.
+struct BlankCase {
+  const char* label;
+  std::string content;
+  bool blank;
+  friend void PrintTo(const BlankCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class IsBlank : public ::testing::TestWithParam<BlankCase> {
+protected:
+  ScratchFolder folder;
+};
+
+TEST_P(IsBlank, HoldsOnlyAByteOrderMarkAndWhitespace) {
+  WriteBytes(folder.File("hosts"), GetParam().content);
+
+  EXPECT_EQ(hosts::IsBlank(folder.File("hosts")), GetParam().blank);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, IsBlank,
+    ::testing::Values(BlankCase{"Empty", "", true},
+                      BlankCase{"Utf8ByteOrderMark", WithUtf8Bom(""), true},
+                      BlankCase{"Utf8ByteOrderMarkAndCrLf", WithUtf8Bom("\r\n"), true},
+                      BlankCase{"Utf16LittleEndianByteOrderMark", AsUtf16("", false), true},
+                      BlankCase{"Utf16LittleEndianLineEnds", AsUtf16("\r\n\r\n", false), true},
+                      BlankCase{"Utf16BigEndianSpacesAndTabs", AsUtf16(" \t\r\n", true), true},
+                      BlankCase{"LineEnds", "\r\n\n\r", true},
+                      BlankCase{"SpacesAndTabs", " \t \t", true},
+                      BlankCase{"ACharacter", "\r\nx\r\n", false},
+                      BlankCase{"ACharacterAfterAUtf8ByteOrderMark", WithUtf8Bom("#"), false},
+                      BlankCase{"ACharacterInUtf16", AsUtf16("\r\n#", false), false},
+                      BlankCase{"ANulByte", std::string(1, '\0'), false},
+                      BlankCase{"HalfAUtf8ByteOrderMark", "\xEF\xBB", false},
+                      BlankCase{"AGbkSpace", "\xA1\xA1", false},
+                      BlankCase{"AnOddByteAfterAUtf16ByteOrderMark", "\xFF\xFE\r", false}),
     [](const auto& param) { return std::string(param.param.label); });
 
 TEST(KindOfListErrors, AMissingFileIsAnOpenError) {

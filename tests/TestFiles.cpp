@@ -102,6 +102,33 @@ std::string ListOfOurs(const std::string& lines) {
   return std::string(kMarkerLine) + " CRC-32 " + checksum + "\r\n" + lines;
 }
 
+std::string ShippedWithoutChecksum(const char* commit) {
+  return ReadBytes(std::string(VEXMORA_FIXTURES_DIR) + "\\shipped-without-checksum-" + commit +
+                   ".hosts");
+}
+
+std::string WithUtf8Bom(const std::string& text) {
+  return "\xEF\xBB\xBF" + text;
+}
+
+std::string AsUtf16(const std::string& text, bool bigEndian) {
+  std::string units = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char c : text) {
+    units += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  }
+  return units;
+}
+
+std::string WithLfLineEnds(const std::string& text) {
+  std::string lf;
+  for (const char c : text) {
+    if (c != '\r') {
+      lf += c;
+    }
+  }
+  return lf;
+}
+
 ScratchFolder::ScratchFolder() {
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);

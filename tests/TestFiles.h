@@ -37,14 +37,35 @@ inline constexpr char kMarkerLine[] =
     "# Replacement hosts file installed by Vexmora's remove-ads button.";
 // A list of ours as we ship it: the marker line with the CRC-32 of lines.
 std::string ListOfOurs(const std::string& lines);
+// The lists we shipped before the checksum, as data/hosts held them at these
+// commits (tests/fixtures).
+inline constexpr const char* kShippedWithoutChecksum[] = {"8660b62", "2fe8317", "0599b31"};
+std::string ShippedWithoutChecksum(const char* commit);
+
+// The forms editors and tools save a text in: with a UTF-8 byte-order mark; as
+// UTF-16 with its byte-order mark (text is ASCII, each character one unit);
+// with LF line ends instead of CRLF.
+std::string WithUtf8Bom(const std::string& text);
+std::string AsUtf16(const std::string& text, bool bigEndian);
+std::string WithLfLineEnds(const std::string& text);
 
 // What remove-ads says when it changes nothing over a list of ours the user
 // has edited while the backup holds their original.
 inline constexpr char kEditedListMessage[] =
     "系统的 hosts 文件是本工具装入的列表，但其中的内容已被修改过，所以这次没有做任何改动。\n\n"
     "点“还原文件”可以换回您原来的 hosts 文件，但修改过的内容会丢失，请先把它们复制出来。\n\n"
-    "如果要保留修改后的文件，请删去它的第一行，再点“去除广告”：修改后的文件将代替原来的文件成为"
-    "备份。";
+    "如果要保留修改后的文件，请删去其中以"
+    "“# Replacement hosts file installed by Vexmora's remove-ads button.”"
+    "开头的那一行（只删这一行），再点“去除广告”："
+    "修改后的文件将代替原来的文件成为备份。";
+
+// What remove-ads says, changing nothing, when "hosts" in the current folder
+// is the system file itself.
+inline constexpr char kReplacementIsTheSystemFileMessage[] =
+    "要装入的 hosts 文件就是系统的 hosts 文件本身"
+    "（本工具是在系统 hosts 文件所在的文件夹中启动的），所以这次没有做任何改动。\n\n"
+    "请把 Vexmora.exe 和要装入的 hosts 文件一起放到另一个文件夹中，"
+    "再从那里启动 Vexmora.exe。";
 
 // A fresh folder under %TEMP%, removed with its files afterwards.
 class ScratchFolder {

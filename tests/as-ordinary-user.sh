@@ -29,8 +29,8 @@ cd "$1"
 shift
 script/wine32-setup
 . script/wine-env
+trap "\"\$WINESERVER\" -k 2>/dev/null || true; xvfb_stop" EXIT
 xvfb_start
-trap "\"\$WINESERVER\" -k 2>/dev/null || true; kill \"\$XVFB_PID\" 2>/dev/null || true" EXIT
 wine_prepare
 echo "as $(id -un), in $WINEPREFIX"
 status=0

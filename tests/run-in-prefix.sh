@@ -37,8 +37,8 @@ if [ ! -f "$WINEPREFIX/.vexmora-ready" ]; then
   touch "$WINEPREFIX/.vexmora-ready"
 fi
 unset DISPLAY
+trap '"$WINESERVER" -k 2>/dev/null || true; xvfb_stop' EXIT
 xvfb_start
-trap '"$WINESERVER" -k 2>/dev/null || true; kill "$XVFB_PID" 2>/dev/null || true' EXIT
 wine_serve
 case $1 in
   *.sh) bash "$@" ;;

@@ -33,4 +33,15 @@ template <class Call> auto RetriedWhileShared(Call call) {
   return result;
 }
 
+// Waits, with the same pauses, until done() holds; whether it did.
+template <class Condition> bool WaitedFor(Condition done) {
+  for (const DWORD wait : SharingRetryWaitsMs) {
+    if (done()) {
+      return true;
+    }
+    CurrentFileCalls().sleep(wait);
+  }
+  return done();
+}
+
 } // namespace vcl
