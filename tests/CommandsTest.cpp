@@ -505,7 +505,8 @@ BOOL WINAPI RecordingMove(LPCSTR from, LPCSTR to, DWORD flags) {
   fileSteps.push_back("move " + Short(from) + " to " + Short(to) +
                       (flags == (MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                            ? ", replacing, written through"
-                           : ", flags " + std::to_string(flags)));
+                       : flags == MOVEFILE_WRITE_THROUGH ? ", written through, never replacing"
+                                                         : ", flags " + std::to_string(flags)));
   return MoveFileExA(from, to, flags);
 }
 BOOL WINAPI RecordingReplace(LPCSTR replaced, LPCSTR replacement, LPCSTR setAside, DWORD flags,
@@ -602,7 +603,31 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 hosts::RestoreHosts,
                                 std::vector<std::string>{"check hosts opens for writing"} +
-                                    Creating("hosts")}),
+                                    Creating("hosts")},
+                      // A write cut between ReplaceFileA's two renames: the old file is
+                      // put back under its name first, written through, as the swap's
+                      // own renames are.
+                      StepsCase{"RemoveAdsAfterAnInterruptedSwap",
+                                [] {
+                                  RemovePath(SystemHostsGuard::Hosts());
+                                  WriteBytes(kHostsSetAside, kOriginal);
+                                },
+                                hosts::RemoveAds,
+                                std::vector<std::string>{
+                                    "move hosts.vexmora-old to hosts, written through, never "
+                                    "replacing",
+                                    "check hostsbak opens for writing"} +
+                                    Creating("hostsbak") + Replacing("hosts")},
+                      StepsCase{"RestoreAfterAnInterruptedBackup",
+                                [] {
+                                  WriteBytes(kBackupSetAside, "backup");
+                                  RemovePath(SystemHostsGuard::Backup());
+                                },
+                                hosts::RestoreHosts,
+                                std::vector<std::string>{
+                                    "move hostsbak.vexmora-old to hostsbak, written through, "
+                                    "never replacing"} +
+                                    Replacing("hosts")}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // The system hosts file refusing its new content (security software, say):
@@ -1121,8 +1146,21 @@ struct InterruptedCase {
   std::string hostsAfter;
   std::optional<std::string> backupAfter;
   const char* message;
+  // Where putting the old file back is refused (security software, say): the
+  // box names that set-aside file, where the old content then is, and both
+  // names stay as they were for a later click.
+  std::string putBackRefused = {};
   friend void PrintTo(const InterruptedCase& c, std::ostream* out) { *out << c.label; }
 };
+
+std::string refusedPutBack;
+BOOL WINAPI PutBackRefusingMove(LPCSTR from, LPCSTR to, DWORD flags) {
+  if (lstrcmpiA(from, refusedPutBack.c_str()) == 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return MoveFileExA(from, to, flags);
+}
 
 // Remove-ads was putting the replacement in place; there was no backup yet.
 void InstallInterruptedWithoutABackup() {
@@ -1155,6 +1193,20 @@ TEST_P(InterruptedWrite, IsRecoveredByTheNextClick) {
   WriteBytes(folder.File("hosts"), kReplacement);
   c.arrange();
   const CurrentDirectoryScope in(folder.Path());
+  if (!c.putBackRefused.empty()) {
+    const std::string setAsideBefore = ReadBytes(c.putBackRefused);
+    refusedPutBack = c.putBackRefused;
+    const FileCallsOverride refusing(
+        FileCallsWith([](vcl::FileCalls& calls) { calls.moveFileEx = PutBackRefusingMove; }));
+
+    const auto error = Raised<vcl::EFCreateError>(c.command);
+
+    EXPECT_EQ(error.Message(), CreateErrorText(c.putBackRefused, ERROR_ACCESS_DENIED));
+    EXPECT_EQ(ReadBytes(c.putBackRefused), setAsideBefore);
+    EXPECT_FALSE(Exists(c.putBackRefused.substr(0, c.putBackRefused.rfind(".vexmora-old"))));
+    EXPECT_TRUE(events.empty());
+    return;
+  }
 
   c.command(RecordMessage);
 
@@ -1173,22 +1225,27 @@ TEST_P(InterruptedWrite, IsRecoveredByTheNextClick) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, InterruptedWrite,
-    ::testing::Values(InterruptedCase{"HostsWithoutABackupThenRemoveAds",
-                                      InstallInterruptedWithoutABackup, hosts::RemoveAds,
-                                      kReplacement, kOriginal, "修改成功"},
-                      InterruptedCase{"HostsWithoutABackupThenRestore",
-                                      InstallInterruptedWithoutABackup, hosts::RestoreHosts,
-                                      kOriginal, std::nullopt, "备份文件不存在！"},
-                      InterruptedCase{"HostsWithABackupThenRemoveAds", RestoreInterrupted,
-                                      hosts::RemoveAds, kReplacement, kOriginal, "修改成功"},
-                      InterruptedCase{"HostsWithABackupThenRestore", RestoreInterrupted,
-                                      hosts::RestoreHosts, kOriginal, kOriginal, "还原成功"},
-                      InterruptedCase{"BackupThenRemoveAds", BackupInterrupted, hosts::RemoveAds,
-                                      kReplacement, kOriginal, "修改成功"},
-                      InterruptedCase{"BackupThenRestore", BackupInterrupted, hosts::RestoreHosts,
-                                      "older backup\r\n", "older backup\r\n", "还原成功"},
-                      InterruptedCase{"LeftoverBesideTheHostsFile", LeftoverBesideTheHostsFile,
-                                      hosts::RemoveAds, kReplacement, kOriginal, "修改成功"}),
+    ::testing::Values(
+        InterruptedCase{"HostsWithoutABackupThenRemoveAds", InstallInterruptedWithoutABackup,
+                        hosts::RemoveAds, kReplacement, kOriginal, "修改成功"},
+        InterruptedCase{"HostsWithoutABackupThenRestore", InstallInterruptedWithoutABackup,
+                        hosts::RestoreHosts, kOriginal, std::nullopt, "备份文件不存在！"},
+        InterruptedCase{"HostsWithABackupThenRemoveAds", RestoreInterrupted, hosts::RemoveAds,
+                        kReplacement, kOriginal, "修改成功"},
+        InterruptedCase{"HostsWithABackupThenRestore", RestoreInterrupted, hosts::RestoreHosts,
+                        kOriginal, kOriginal, "还原成功"},
+        InterruptedCase{"BackupThenRemoveAds", BackupInterrupted, hosts::RemoveAds, kReplacement,
+                        kOriginal, "修改成功"},
+        InterruptedCase{"BackupThenRestore", BackupInterrupted, hosts::RestoreHosts,
+                        "older backup\r\n", "older backup\r\n", "还原成功"},
+        InterruptedCase{"LeftoverBesideTheHostsFile", LeftoverBesideTheHostsFile, hosts::RemoveAds,
+                        kReplacement, kOriginal, "修改成功"},
+        InterruptedCase{"HostsPutBackRefusedThenRemoveAds", InstallInterruptedWithoutABackup,
+                        hosts::RemoveAds, "", std::nullopt, "", kHostsSetAside},
+        InterruptedCase{"HostsPutBackRefusedThenRestore", RestoreInterrupted, hosts::RestoreHosts,
+                        "", kOriginal, "", kHostsSetAside},
+        InterruptedCase{"BackupPutBackRefusedThenRestore", BackupInterrupted, hosts::RestoreHosts,
+                        "", std::nullopt, "", kBackupSetAside}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // A missing hosts file with nothing of ours beside it is what it always was.

@@ -115,11 +115,58 @@ TEST_F(ReplaceWholeFileTest, TheSourceItselfUnderAnotherNameIsACreateError) {
 
 class ReplaceProtectedDestination : public ReplaceWholeFileTest {};
 
+// CreateFileA as Windows documents it: CREATE_ALWAYS over an existing file
+// that is hidden or system, without asking for those attributes, fails with
+// ERROR_ACCESS_DENIED, and so does any write over a read-only one
+// (learn.microsoft.com, CreateFileA, dwCreationDisposition). Wine replaces
+// hidden and system files, and as root read-only ones too, so the rule is
+// played here.
+HANDLE WINAPI CreateAsWindowsDoes(LPCSTR name, DWORD access, DWORD share,
+                                  LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                                  HANDLE model) {
+  const DWORD existing = GetFileAttributesA(name);
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  if (existing != INVALID_FILE_ATTRIBUTES && disposition == CREATE_ALWAYS &&
+      ((existing & kept & ~flags) != 0 || (existing & FILE_ATTRIBUTE_READONLY) != 0)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateFileA(name, access, share, security, disposition, flags, model);
+}
+
 // After a half-done swap the staged file takes the destination's attributes
-// (as Microsoft documents ReplaceFileA), and a file may not be created over a
-// hidden, system or read-only one: they are cleared first. Wine as root
-// replaces such files anyway; tests/as-ordinary-user.sh runs this as Windows
-// behaves.
+// (as Microsoft documents ReplaceFileA): whichever of hidden, system or
+// read-only it took, they are cleared before it is written again.
+class LeftoverStagedFile : public ReplaceProtectedDestination,
+                           public ::testing::WithParamInterface<DWORD> {};
+
+TEST_P(LeftoverStagedFile, IsWrittenAgainWhateverAttributesItTook) {
+  WriteBytes(Source(), "new");
+  WriteBytes(Destination(), "old");
+  WriteBytes(Staged(), "left by a half-done swap");
+  ASSERT_TRUE(SetFileAttributesA(Staged().c_str(), GetParam()));
+  const FileCallsOverride asWindows(
+      FileCallsWith([](vcl::FileCalls& calls) { calls.createFile = CreateAsWindowsDoes; }));
+
+  ReplaceWholeFile(Source(), Destination());
+
+  EXPECT_EQ(ReadBytes(Destination()), "new");
+  EXPECT_FALSE(Exists(Staged()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Attributes, LeftoverStagedFile,
+                         ::testing::Values(FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN,
+                                           FILE_ATTRIBUTE_SYSTEM,
+                                           FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                               FILE_ATTRIBUTE_SYSTEM),
+                         [](const auto& param) {
+                           const DWORD a = param.param;
+                           return std::string(a & FILE_ATTRIBUTE_READONLY ? "ReadOnly" : "") +
+                                  (a & FILE_ATTRIBUTE_HIDDEN ? "Hidden" : "") +
+                                  (a & FILE_ATTRIBUTE_SYSTEM ? "System" : "");
+                         });
+
+// The same without the played rule, as the system itself does it.
 TEST_F(ReplaceProtectedDestination, ReadOnlyHiddenSystemLeftoverStagedFileIsWrittenAgain) {
   WriteBytes(Source(), "new");
   WriteBytes(Destination(), "old");

@@ -2,11 +2,13 @@
 # Reads a built Vexmora.exe with binutils (it is never run) and fails unless it is
 # a hardened Windows GUI program that imports only DLLs Windows keeps in System32
 # and carries its icon, manifest and version information.
-# $1: the program; $2: the toolchain prefix (i686-w64-mingw32 or x86_64-w64-mingw32).
+# $1: the program; $2: the toolchain prefix (i686-w64-mingw32 or x86_64-w64-mingw32);
+# $3: the libjpeg library linked into it.
 set -euo pipefail
 export LC_ALL=C LANG=C  # binutils and sort speak plain English here
 exe=$1
 prefix=$2
+libjpeg=$3
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
@@ -69,6 +71,27 @@ for field in OSystem Subsystem; do
     fail "PE ${field} version ${major:-?}.${minor:-?} is newer than Windows 7 (6.1)"
   fi
 done
+
+# On 64-bit Windows a libjpeg error leaves its code by longjmp, which unwinds
+# every frame in between through its unwind table (.pdata): each libjpeg
+# function in the program must have one, or the unwinder takes it for a leaf
+# and what it finds is luck. 32-bit longjmp only restores registers.
+if [[ $prefix == x86_64-* ]]; then
+  own=$("$prefix-nm" --defined-only "$libjpeg" 2>/dev/null | awk '$2 ~ /^[Tt]$/ && $3 !~ /^\./ {print $3}')
+  starts=$("$prefix-objdump" -p "$exe" | awk '/^The Function Table/ {t = 1; next}
+    t && /^ [0-9a-f]+:/ {print $2}')
+  functions=$("$prefix-nm" "$exe" | awk 'NR == FNR {own[$1] = 1; next}
+    $2 ~ /^[Tt]$/ && ($3 in own) {print $1, $3}' <(echo "$own") -)
+  bare=$(awk 'NR == FNR {start[$1] = 1; next} !($1 in start) {print $2}' <(echo "$starts") \
+    <(echo "$functions"))
+  if [ -z "$functions" ] || ! grep -qx jpeg_read_header <<<"$(cut -d' ' -f2 <<<"$functions")"; then
+    fail "no libjpeg function found in the program's symbols"
+  elif [ -n "$bare" ]; then
+    fail "$(wc -l <<<"$bare") libjpeg functions have no unwind table entry, e.g." $(head -3 <<<"$bare")
+  else
+    pass "all $(wc -l <<<"$functions") libjpeg functions have unwind table entries (.pdata)"
+  fi
+fi
 
 resources=$("$prefix-windres" -i "$exe" -O rc 2>/dev/null)
 grep -q '^"MAINICON" 14 /\* RT_GROUP_ICON \*/' <<<"$resources" && pass "MAINICON" || fail "no MAINICON icon group"
