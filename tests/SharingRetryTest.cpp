@@ -159,7 +159,7 @@ TEST_P(RefusedCall, IsWaitedForOnlyWhenShared) {
   hosts::CurrentDnsCacheFlush() = NoFlush;
   std::optional<std::string> error;
   {
-    const FileCallsOverride calls(FileCallsWith([](vcl::FileCalls& calls) {
+    const FileCallsOverride refusing(FileCallsWith([](vcl::FileCalls& calls) {
       calls.createFile = RefusingCreate;
       calls.moveFileEx = RefusingMove;
       calls.replaceFile = RefusingReplace;
