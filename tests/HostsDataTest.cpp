@@ -189,26 +189,70 @@ TEST_F(DefaultHostsFile, BlocksNoNameInTheDomainsWindowsReliesOn) {
   }
 }
 
+// The lists the header of ad-hosts.names describes, by their keys: a line
+// "#   XX  owner/repository ..." and the lines indented under it, which must say
+// which version or commit was read.
+std::map<std::string, std::string> DescribedLists(const std::vector<std::string>& lines) {
+  std::map<std::string, std::string> lists;
+  std::string key;
+  for (const std::string& line : lines) {
+    if (line.empty() || line[0] != '#') {
+      break; // the header ends at the first name or blank line
+    }
+    if (line.size() > 6 && line.compare(0, 4, "#   ") == 0 &&
+        std::isupper(static_cast<unsigned char>(line[4])) &&
+        std::isalnum(static_cast<unsigned char>(line[5])) && line[6] == ' ') {
+      key = line.substr(4, 2);
+      lists[key] = line.substr(6);
+    } else if (!key.empty() && line.compare(0, 8, "#       ") == 0) {
+      lists[key] += line.substr(7);
+    } else {
+      key.clear();
+    }
+  }
+  return lists;
+}
+
 // Each blocked name carries, behind "#" on its line, the public lists that carry
 // it (keys explained at the top of the file) or says that none does, so that the
-// check can be redone from the file alone.
+// check can be redone from the file alone. Every key names a list the header
+// describes with the version that was read; "XX<parent" names a domain the
+// name is under.
 TEST(AdHostNames, EachNameCarriesItsEvidence) {
-  const char* const kLists[] = {"AA", "V2", "AW", "SU"};
   const auto lines = Lines(ReadBytes(DataFile("ad-hosts.names")));
   ASSERT_GT(lines.size(), 50u);
+  const auto lists = DescribedLists(lines);
+  ASSERT_GE(lists.size(), 4u);
+  for (const auto& [key, description] : lists) {
+    EXPECT_TRUE(description.find(" version ") != std::string::npos ||
+                description.find(" commit ") != std::string::npos)
+        << key << " does not say which version was read: " << description;
+  }
   for (const std::string& line : lines) {
     if (line.empty() || line[0] == '#') {
       continue;
     }
+    const std::string name = line.substr(0, line.find(' '));
     const auto mark = line.find('#');
     ASSERT_NE(mark, std::string::npos) << line;
-    std::istringstream evidence(line.substr(mark + 1));
-    std::string first;
-    evidence >> first;
-    const bool named =
-        first == "none" || std::any_of(std::begin(kLists), std::end(kLists),
-                                       [&](const char* list) { return first.rfind(list, 0) == 0; });
-    EXPECT_TRUE(named) << line;
+    // Keys, up to a note in parentheses.
+    std::istringstream evidence(line.substr(mark + 1, line.find('(') - mark - 1));
+    std::vector<std::string> keys{std::istream_iterator<std::string>(evidence), {}};
+    ASSERT_FALSE(keys.empty()) << line;
+    if (keys == std::vector<std::string>{"none"}) {
+      continue;
+    }
+    for (const std::string& key : keys) {
+      EXPECT_EQ(lists.count(key.substr(0, 2)), 1u)
+          << line << ": " << key << " is no list described";
+      if (key.size() > 2) {
+        const std::string parent = key.substr(3);
+        EXPECT_TRUE(
+            key[2] == '<' && name.size() > parent.size() &&
+            name.compare(name.size() - parent.size() - 1, std::string::npos, "." + parent) == 0)
+            << line << ": " << key;
+      }
+    }
   }
 }
 
