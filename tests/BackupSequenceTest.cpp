@@ -167,8 +167,10 @@ HANDLE WINAPI InjectedCreateFile(LPCSTR name, DWORD access, DWORD share,
   if (disposition == CREATE_ALWAYS && injector->PowerIsCut()) {
     throw PowerCut{};
   }
+  // Windows refuses every open of a file marked for deletion with access
+  // denied until its last handle closes (learn.microsoft.com, DeleteFileA).
   if (injector->Pending(name)) {
-    SetLastError(ERROR_ACCESS_DENIED); // a file marked for deletion opens no more
+    SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
   // Opening for writing asks what creating would: security software or a
