@@ -22,4 +22,13 @@ CommandLock::~CommandLock() {
   ReleaseMutex(mutex_.Get());
 }
 
+void RunHoldingTheLock(const char* (*command)(), void (*showMessage)(const std::string& text)) {
+  const char* said = nullptr;
+  {
+    const CommandLock lock;
+    said = command();
+  }
+  showMessage(said);
+}
+
 } // namespace hosts

@@ -6,6 +6,8 @@
 
 #include "vcl/Handles.h"
 
+#include <string>
+
 namespace hosts {
 
 // Held by a command from its first look at a file to its last write: a
@@ -23,6 +25,10 @@ public:
 private:
   vcl::KernelHandle mutex_;
 };
+
+// Runs a command holding the lock, then shows what it says once the lock is
+// let go: a box waits for its reader, who must not keep the other copy waiting.
+void RunHoldingTheLock(const char* (*command)(), void (*showMessage)(const std::string& text));
 
 // Its name, in the global namespace: the hosts file is the whole machine's.
 inline constexpr char CommandLockName[] = "Global\\Vexmora.HostsFileCommands";

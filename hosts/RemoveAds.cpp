@@ -71,12 +71,7 @@ const char* RemoveAdsHoldingTheLock() {
 } // namespace
 
 void RemoveAds(ShowMessageFunction showMessage) {
-  const char* said = nullptr;
-  {
-    const CommandLock lock;
-    said = RemoveAdsHoldingTheLock();
-  }
-  showMessage(said);
+  RunHoldingTheLock(RemoveAdsHoldingTheLock, showMessage);
 }
 
 } // namespace hosts

@@ -34,12 +34,7 @@ const char* RestoreHoldingTheLock() {
 } // namespace
 
 void RestoreHosts(ShowMessageFunction showMessage) {
-  const char* said = nullptr;
-  {
-    const CommandLock lock;
-    said = RestoreHoldingTheLock();
-  }
-  showMessage(said);
+  RunHoldingTheLock(RestoreHoldingTheLock, showMessage);
 }
 
 } // namespace hosts

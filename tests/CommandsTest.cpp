@@ -208,21 +208,26 @@ TEST_F(RemoveAdsTest, AListOfOursWithoutABackupIsNotBackedUp) {
   EXPECT_EQ(shown, (std::vector<std::string>{"修改成功", "备份文件不存在！"}));
 }
 
-// A list of ours with lines the user has changed since: those lines are theirs.
-struct EditedListCase {
+// Remove-ads over a system file and a backup (or none): what each holds after,
+// and what was flushed and shown.
+struct SystemFileCase {
   const char* label;
   std::string system;
   std::optional<std::string> backup;
   std::string hostsAfter;
   std::optional<std::string> backupAfter;
   std::vector<std::string> events;
-  friend void PrintTo(const EditedListCase& c, std::ostream* out) { *out << c.label; }
+  friend void PrintTo(const SystemFileCase& c, std::ostream* out) { *out << c.label; }
 };
 
-class EditedList : public RemoveAdsTest, public ::testing::WithParamInterface<EditedListCase> {};
+class RemoveAdsOverASystemFile : public RemoveAdsTest,
+                                 public ::testing::WithParamInterface<SystemFileCase> {
+protected:
+  void Check();
+};
 
-TEST_P(EditedList, IsTheUsersAndNeverLost) {
-  const EditedListCase& c = GetParam();
+void RemoveAdsOverASystemFile::Check() {
+  const SystemFileCase& c = GetParam();
   WriteBytes(SystemHostsGuard::Hosts(), c.system);
   if (c.backup) {
     WriteBytes(SystemHostsGuard::Backup(), *c.backup);
@@ -240,6 +245,12 @@ TEST_P(EditedList, IsTheUsersAndNeverLost) {
   EXPECT_EQ(events, c.events);
 }
 
+// A list of ours with lines the user has changed since: those lines are theirs.
+using EditedList = RemoveAdsOverASystemFile;
+TEST_P(EditedList, IsTheUsersAndNeverLost) {
+  Check();
+}
+
 const std::string kEditedList = kOlderList + "192.168.1.20 nas.local\r\n";
 const std::string kEditedListFromBeforeTheChecksum =
     ShippedWithoutChecksum("0599b31") + "192.168.1.20 nas.local\r\n";
@@ -249,74 +260,55 @@ const std::vector<std::string> kKept{kEditedListMessage};
 INSTANTIATE_TEST_SUITE_P(
     Lists, EditedList,
     ::testing::Values(
-        EditedListCase{"WithoutABackupIsBackedUp", kEditedList, std::nullopt, kNewerList,
+        SystemFileCase{"WithoutABackupIsBackedUp", kEditedList, std::nullopt, kNewerList,
                        kEditedList, kInstalled},
         // The backup holds the user's original: neither may go, so nothing is
         // done, and the box says what the user can do.
-        EditedListCase{"OverTheOriginalChangesNothingAndSaysWhy", kEditedList, kOriginal,
+        SystemFileCase{"OverTheOriginalChangesNothingAndSaysWhy", kEditedList, kOriginal,
                        kEditedList, kOriginal, kKept},
-        EditedListCase{"AlreadyTheBackupIsReplaced", kEditedList, kEditedList, kNewerList,
+        SystemFileCase{"AlreadyTheBackupIsReplaced", kEditedList, kEditedList, kNewerList,
                        kEditedList, kInstalled},
-        EditedListCase{"AsShippedOverTheOriginalIsReplaced", kOlderList, kOriginal, kNewerList,
+        SystemFileCase{"AsShippedOverTheOriginalIsReplaced", kOlderList, kOriginal, kNewerList,
                        kOriginal, kInstalled},
-        EditedListCase{"FromBeforeTheChecksumAsShippedIsReplaced",
+        SystemFileCase{"FromBeforeTheChecksumAsShippedIsReplaced",
                        ShippedWithoutChecksum("2fe8317"), kOriginal, kNewerList, kOriginal,
                        kInstalled},
-        EditedListCase{"FromBeforeTheChecksumWithALineAddedChangesNothing",
+        SystemFileCase{"FromBeforeTheChecksumWithALineAddedChangesNothing",
                        kEditedListFromBeforeTheChecksum, kOriginal,
                        kEditedListFromBeforeTheChecksum, kOriginal, kKept},
         // However a tool saved it, it stays a list of ours with the user's changes.
-        EditedListCase{"SavedWithAUtf8ByteOrderMarkChangesNothing", WithUtf8Bom(kEditedList),
+        SystemFileCase{"SavedWithAUtf8ByteOrderMarkChangesNothing", WithUtf8Bom(kEditedList),
                        kOriginal, WithUtf8Bom(kEditedList), kOriginal, kKept},
-        EditedListCase{"SavedAsUtf16ChangesNothing", AsUtf16(kEditedList, false), kOriginal,
+        SystemFileCase{"SavedAsUtf16ChangesNothing", AsUtf16(kEditedList, false), kOriginal,
                        AsUtf16(kEditedList, false), kOriginal, kKept},
-        EditedListCase{"SavedAsUtf16BigEndianChangesNothing", AsUtf16(kOlderList, true), kOriginal,
+        SystemFileCase{"SavedAsUtf16BigEndianChangesNothing", AsUtf16(kOlderList, true), kOriginal,
                        AsUtf16(kOlderList, true), kOriginal, kKept},
-        EditedListCase{"SavedWithLfLineEndsChangesNothing", WithLfLineEnds(kOlderList), kOriginal,
+        SystemFileCase{"SavedWithLfLineEndsChangesNothing", WithLfLineEnds(kOlderList), kOriginal,
                        WithLfLineEnds(kOlderList), kOriginal, kKept},
-        EditedListCase{"WithALineAboveOursChangesNothing", "10.0.0.8 vpn\r\n" + kOlderList,
+        SystemFileCase{"WithALineAboveOursChangesNothing", "10.0.0.8 vpn\r\n" + kOlderList,
                        kOriginal, "10.0.0.8 vpn\r\n" + kOlderList, kOriginal, kKept},
-        EditedListCase{"SavedAsUtf16WithoutABackupIsBackedUp", AsUtf16(kEditedList, false),
+        SystemFileCase{"SavedAsUtf16WithoutABackupIsBackedUp", AsUtf16(kEditedList, false),
                        std::nullopt, kNewerList, AsUtf16(kEditedList, false), kInstalled}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // What an editor leaves of an emptied file (a byte-order mark, line ends) holds
 // nothing of the user's: beside a backup it is not backed up over it; without
 // one it is kept, as an empty file is.
-struct BlankCase {
-  const char* label;
-  std::string system;
-  std::optional<std::string> backup;
-  std::string backupAfter;
-  friend void PrintTo(const BlankCase& c, std::ostream* out) { *out << c.label; }
-};
-
-class BlankHostsFile : public RemoveAdsTest, public ::testing::WithParamInterface<BlankCase> {};
-
+using BlankHostsFile = RemoveAdsOverASystemFile;
 TEST_P(BlankHostsFile, IsNeverBackedUpOverABackup) {
-  const BlankCase& c = GetParam();
-  WriteBytes(SystemHostsGuard::Hosts(), c.system);
-  if (c.backup) {
-    WriteBytes(SystemHostsGuard::Backup(), *c.backup);
-  }
-  WriteBytes(folder.File("hosts"), kNewerList);
-  const CurrentDirectoryScope in(folder.Path());
-
-  hosts::RemoveAds(RecordMessage);
-
-  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kNewerList);
-  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), c.backupAfter);
-  EXPECT_EQ(shown, std::vector<std::string>{"修改成功"});
+  Check();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BlankHostsFile,
-    ::testing::Values(BlankCase{"Utf8ByteOrderMarkAndLineEnd", WithUtf8Bom("\r\n"), kOriginal,
-                                kOriginal},
-                      BlankCase{"Utf16ByteOrderMark", AsUtf16("", false), kOriginal, kOriginal},
-                      BlankCase{"LineEndsAndSpaces", "\r\n \r\n\t", kOriginal, kOriginal},
-                      BlankCase{"Utf8ByteOrderMarkWithoutABackup", WithUtf8Bom("\r\n"),
-                                std::nullopt, WithUtf8Bom("\r\n")}),
+    ::testing::Values(SystemFileCase{"Utf8ByteOrderMarkAndLineEnd", WithUtf8Bom("\r\n"), kOriginal,
+                                     kNewerList, kOriginal, kInstalled},
+                      SystemFileCase{"Utf16ByteOrderMark", AsUtf16("", false), kOriginal,
+                                     kNewerList, kOriginal, kInstalled},
+                      SystemFileCase{"LineEndsAndSpaces", "\r\n \r\n\t", kOriginal, kNewerList,
+                                     kOriginal, kInstalled},
+                      SystemFileCase{"Utf8ByteOrderMarkWithoutABackup", WithUtf8Bom("\r\n"),
+                                     std::nullopt, kNewerList, WithUtf8Bom("\r\n"), kInstalled}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // The new backup is written under another name and put in place: whatever
