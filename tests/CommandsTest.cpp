@@ -1304,6 +1304,8 @@ TEST_P(PendingDelete, OfALeftoverStopsBeforeAnythingIsWritten) {
         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(scanner.Valid());
     const auto error = Raised<vcl::EFCreateError>(c.command);
+    // Windows describes error 303 ("the file is being deleted"); Wine 8 has no
+    // text for it, so there the box names the file alone.
     EXPECT_EQ(error.Message(), CreateErrorText(c.setAside, ERROR_DELETE_PENDING));
     EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOlderList);
     EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
