@@ -17,7 +17,7 @@ constexpr std::size_t kTagLength = sizeof ChecksumTag - 1;
 constexpr std::size_t kDigits = 8;
 constexpr std::size_t kFirstLineLength = kMarkerLength + kTagLength + kDigits + 2;
 
-// The CRC-32 of the stream from its position to its end.
+// The CRC-32 of the next left bytes of the stream, from its position.
 std::uint32_t RestChecksum(vcl::TStream& file, std::int64_t left) {
   char chunk[8192];
   std::uint32_t crc = 0;

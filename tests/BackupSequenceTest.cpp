@@ -877,8 +877,7 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
 TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
   SystemHostsGuard systemHosts;
   ScratchFolder folder;
-  const auto savedFlush = hosts::CurrentDnsCacheFlush();
-  hosts::CurrentDnsCacheFlush() = NoFlush;
+  const DnsFlushOverride noFlush(NoFlush);
 
   unsigned first = 1;
   unsigned count = 300;
@@ -899,7 +898,6 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
   for (const char* name : kUsersFileNames) {
     RemovePath(SystemHostsGuard::EtcFolder() + "\\" + name);
   }
-  hosts::CurrentDnsCacheFlush() = savedFlush;
   std::cout << ran << " sequences from seed " << first << ": " << tally.steps << " steps, "
             << tally.clicks << " clicks (" << tally.unfaultedClicks << " with no fault armed), "
             << tally.failures << " with a failure that struck, " << tally.powerCuts

@@ -45,18 +45,6 @@ bool RecordFlush() noexcept {
   return flushSucceeds;
 }
 
-// The commands' DNS cache flush is recorded, not made, for the scope.
-class RecordedDnsFlush {
-public:
-  RecordedDnsFlush() : saved_(hosts::CurrentDnsCacheFlush()) {
-    hosts::CurrentDnsCacheFlush() = RecordFlush;
-  }
-  ~RecordedDnsFlush() { hosts::CurrentDnsCacheFlush() = saved_; }
-
-private:
-  hosts::DnsCacheFlush saved_;
-};
-
 // Bytes a user's own hosts file may hold: CRLF lines, a GBK comment, no final newline.
 const std::string kOriginal = "# \xD3\xC3\xBB\xA7\xD7\xD4\xBC\xBA\xB5\xC4 hosts\r\n"
                               "127.0.0.1 localhost\r\n10.0.0.8 intranet\r\n\r\n# end";
@@ -84,7 +72,7 @@ protected:
 
   SystemHostsGuard systemHosts;
   ScratchFolder folder;
-  RecordedDnsFlush dnsFlush;
+  DnsFlushOverride dnsFlush{RecordFlush}; // recorded, not made
 };
 
 using RemoveAdsTest = CommandsTest;

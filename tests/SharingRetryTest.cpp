@@ -155,10 +155,9 @@ TEST_P(RefusedCall, IsWaitedForOnlyWhenShared) {
   WriteBytes(folder.File("hosts"), replacement);
   refusal = Refusal{c, vcl::ExpandFileName(folder.File("hosts")), c.refusals};
   shown.clear();
-  const auto savedFlush = hosts::CurrentDnsCacheFlush();
-  hosts::CurrentDnsCacheFlush() = NoFlush;
   std::optional<std::string> error;
   {
+    const DnsFlushOverride noFlush(NoFlush);
     const FileCallsOverride refusing(FileCallsWith([](vcl::FileCalls& calls) {
       calls.createFile = RefusingCreate;
       calls.moveFileEx = RefusingMove;
@@ -173,7 +172,6 @@ TEST_P(RefusedCall, IsWaitedForOnlyWhenShared) {
       error = raised.Message();
     }
   }
-  hosts::CurrentDnsCacheFlush() = savedFlush;
 
   ASSERT_GE(refusal.attempts, 1) << "the call was never made";
   EXPECT_LE(refusal.waited, 1000u) << "a call is waited for a second at most";

@@ -2,6 +2,7 @@
 // Helpers shared by the tests: scratch folders, whole-file reads and writes,
 // and a scoped swap of the stream's system calls.
 
+#include "hosts/DnsCache.h"
 #include "vcl/FileCalls.h"
 
 #include <windows.h>
@@ -99,6 +100,20 @@ public:
 
 private:
   vcl::FileCalls saved_;
+};
+
+// Replaces the commands' DNS cache flush for the scope and restores it after.
+class DnsFlushOverride {
+public:
+  explicit DnsFlushOverride(hosts::DnsCacheFlush flush) : saved_(hosts::CurrentDnsCacheFlush()) {
+    hosts::CurrentDnsCacheFlush() = flush;
+  }
+  ~DnsFlushOverride() { hosts::CurrentDnsCacheFlush() = saved_; }
+  DnsFlushOverride(const DnsFlushOverride&) = delete;
+  DnsFlushOverride& operator=(const DnsFlushOverride&) = delete;
+
+private:
+  hosts::DnsCacheFlush saved_;
 };
 
 } // namespace testing_support
