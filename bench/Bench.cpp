@@ -6,6 +6,7 @@
 //   vexmora_bench startup RUNS EXE...    process start until its window is visible
 
 #include "hosts/CopyWholeFile.h"
+#include "hosts/KeptFiles.h"
 #include "hosts/ReplaceWholeFile.h"
 #include "vcl/Handles.h"
 
@@ -79,6 +80,15 @@ void OursCopy(const std::string& source, const std::string& destination) {
 void SystemCopy(const std::string& source, const std::string& destination) {
   CopyFileA(source.c_str(), destination.c_str(), FALSE);
 }
+void OursReplace(const std::string& source, const std::string& destination) {
+  hosts::ReplaceWholeFile(source, destination);
+}
+// The replaced file is kept by a rename: the newest earlier copy goes first,
+// so it is never found to hold the same bytes, and the rename is what is timed.
+void OursReplaceKeeping(const std::string& source, const std::string& destination) {
+  DeleteFileA(hosts::EarlierCopyName(destination, 1).c_str());
+  hosts::ReplaceWholeFile(source, destination, hosts::KeepEveryBackup);
+}
 
 // Runs both ways in turns, so both see the same machine, and prints the rates.
 void Compare(const char* what, Write ours, const char* oursName, Write system,
@@ -106,8 +116,14 @@ int Copy(int mebibytes, int runs) {
   MakeFile(source, mebibytes);
   Compare("copy", OursCopy, "CopyWholeFile", SystemCopy, "CopyFileA", source, destination,
           mebibytes, runs);
-  Compare("whole write", hosts::ReplaceWholeFile, "ReplaceWholeFile", SystemReplace,
+  Compare("whole write", OursReplace, "ReplaceWholeFile", SystemReplace,
           "CopyFileA+FlushFileBuffers+ReplaceFileA", source, destination, mebibytes, runs);
+  Compare("whole write keeping the replaced file", OursReplaceKeeping,
+          "ReplaceWholeFile keeping", OursReplace, "ReplaceWholeFile", source, destination,
+          mebibytes, runs);
+  for (int generation = 1; generation <= hosts::EarlierCopiesKept; ++generation) {
+    DeleteFileA(hosts::EarlierCopyName(destination, generation).c_str());
+  }
   DeleteFileA(source.c_str());
   DeleteFileA(destination.c_str());
   return 0;

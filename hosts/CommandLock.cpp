@@ -1,8 +1,7 @@
 #include "hosts/CommandLock.h"
 
+#include "vcl/Application.h"
 #include "vcl/SysUtils.h"
-
-#include <windows.h>
 
 namespace hosts {
 
@@ -10,23 +9,73 @@ CommandLock::CommandLock() : mutex_(CreateMutexA(nullptr, FALSE, CommandLockName
   if (!mutex_.Valid()) {
     vcl::RaiseLastOSError();
   }
-  // WAIT_ABANDONED: the other copy ended mid-command; the lock is ours now and
-  // the command first recovers whatever that left (ReadyForReplace).
-  const DWORD waited = WaitForSingleObject(mutex_.Get(), INFINITE);
-  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-    vcl::RaiseLastOSError();
-  }
 }
 
 CommandLock::~CommandLock() {
-  ReleaseMutex(mutex_.Get());
+  if (held_) {
+    ReleaseMutex(mutex_.Get());
+  }
 }
 
+CommandLock::Outcome CommandLock::Take() {
+  const HANDLE mutex = mutex_.Get();
+  const DWORD start = GetTickCount();
+  for (;;) {
+    const DWORD waited = GetTickCount() - start;
+    const DWORD left = waited < CommandLockWaitMs ? CommandLockWaitMs - waited : 0;
+    const DWORD woke = MsgWaitForMultipleObjects(1, &mutex, FALSE, left, QS_ALLINPUT);
+    // WAIT_ABANDONED: the other copy ended mid-command; the lock is ours now and
+    // the command first recovers whatever that left (ReadyForReplace).
+    if (woke == WAIT_OBJECT_0 || woke == WAIT_ABANDONED_0) {
+      held_ = true;
+      return Outcome::Taken;
+    }
+    if (woke == WAIT_TIMEOUT) {
+      return Outcome::OtherCopyBusy;
+    }
+    if (woke != WAIT_OBJECT_0 + 1) {
+      vcl::RaiseLastOSError();
+    }
+    if (!vcl::Application.ProcessMessages()) {
+      return Outcome::ProgramEnding;
+    }
+  }
+}
+
+namespace {
+// Set while this thread waits for the lock, handling the window's messages.
+thread_local bool waitingForTheLock = false;
+
+struct WaitingForTheLock {
+  WaitingForTheLock() { waitingForTheLock = true; }
+  ~WaitingForTheLock() { waitingForTheLock = false; }
+  WaitingForTheLock(const WaitingForTheLock&) = delete;
+  WaitingForTheLock& operator=(const WaitingForTheLock&) = delete;
+};
+
+CommandLock::Outcome Take(CommandLock& lock) {
+  const WaitingForTheLock waiting;
+  return lock.Take();
+}
+} // namespace
+
 void RunHoldingTheLock(const char* (*command)(), void (*showMessage)(const std::string& text)) {
+  if (waitingForTheLock) {
+    return;
+  }
   const char* said = nullptr;
   {
-    const CommandLock lock;
-    said = command();
+    CommandLock lock;
+    switch (Take(lock)) {
+    case CommandLock::Outcome::Taken:
+      said = command();
+      break;
+    case CommandLock::Outcome::OtherCopyBusy:
+      said = OtherCopyBusyMessage;
+      break;
+    case CommandLock::Outcome::ProgramEnding:
+      return;
+    }
   }
   showMessage(said);
 }

@@ -6,31 +6,52 @@
 
 #include "vcl/Handles.h"
 
+#include <windows.h>
+
 #include <string>
 
 namespace hosts {
 
 // Held by a command from its first look at a file to its last write: a
-// machine-wide named mutex, waited for as long as another copy's command runs
-// (a command is short and shows its box only after letting go). A copy that
-// ended while holding it leaves it to the next, which then runs on what is on
-// the disk. Raises EOSError when the mutex cannot be made or waited for.
+// machine-wide named mutex. A copy that ended while holding it leaves it to
+// the next, which then runs on what is on the disk.
 class CommandLock {
 public:
+  // Raises EOSError when the mutex cannot be made.
   CommandLock();
   ~CommandLock();
   CommandLock(const CommandLock&) = delete;
   CommandLock& operator=(const CommandLock&) = delete;
 
+  enum class Outcome { Taken, OtherCopyBusy, ProgramEnding };
+  // Waits for the other copy at most CommandLockWaitMs, handling the thread's
+  // messages meanwhile so that the window keeps answering. Raises EOSError
+  // when the mutex cannot be waited for.
+  Outcome Take();
+
 private:
   vcl::KernelHandle mutex_;
+  bool held_ = false;
 };
 
 // Runs a command holding the lock, then shows what it says once the lock is
 // let go: a box waits for its reader, who must not keep the other copy waiting.
+// When the other copy keeps the lock past the wait, says OtherCopyBusyMessage
+// and runs nothing. A command asked for while this thread waits for the lock
+// (a click on the window that keeps answering) is not run at all.
 void RunHoldingTheLock(const char* (*command)(), void (*showMessage)(const std::string& text));
 
 // Its name, in the global namespace: the hosts file is the whole machine's.
 inline constexpr char CommandLockName[] = "Global\\Vexmora.HostsFileCommands";
+
+// A command holds the lock for about a second at most (its sharing retries, a
+// second for each file at worst, and half a second for the DNS flush), and a
+// few seconds under load: one that holds it for ten is stuck.
+inline constexpr DWORD CommandLockWaitMs = 10000;
+
+// What the window says when the other copy holds the lock past the wait.
+inline constexpr char OtherCopyBusyMessage[] =
+    "另一个 Vexmora 窗口正在修改 hosts 文件，所以这次没有做任何改动。\n\n"
+    "请等它完成后再试。";
 
 } // namespace hosts

@@ -4,6 +4,8 @@
 #include "hosts/ContentMatch.h"
 #include "hosts/DnsCache.h"
 #include "hosts/HostsPaths.h"
+#include "hosts/KeptFiles.h"
+#include "hosts/ListLines.h"
 #include "hosts/ReplaceWholeFile.h"
 #include "hosts/ReplacementMarker.h"
 #include "hosts/TextForm.h"
@@ -22,11 +24,12 @@ enum class Backup { Make, AlreadyKept, Refused };
 // backup; or it is blank while a backup exists (a file holding no more than a
 // byte-order mark and whitespace holds nothing of the user's, and backing it
 // up would drop the backup). No write of ours can leave a file cut short, so
-// nothing else is guessed. A list of ours the user has edited, in whatever
-// form a tool saved it, holds lines of theirs: it is backed up where there is
-// no backup, and where the backup holds their original, neither may be
-// dropped, so the command is refused. Asked only of a system file that is not
-// the replacement.
+// nothing else is guessed. A list of ours that is not as shipped, in whatever
+// form a tool saved it, may hold lines of the user's: it is backed up where
+// there is no backup. Where the backup holds their original, neither may be
+// dropped: the list is installed over only when the new one holds every line
+// of it (the user extended the list beside the program), and otherwise the
+// command is refused. Asked only of a system file that is not the replacement.
 Backup BackupOfTheSystemHosts() {
   const ListKind kind = KindOfList(SystemHostsPath);
   if (kind == ListKind::AsShipped) {
@@ -38,12 +41,19 @@ Backup BackupOfTheSystemHosts() {
   if (IsBlank(SystemHostsPath) || SameContent(SystemHostsPath, HostsBackupPath)) {
     return Backup::AlreadyKept;
   }
-  return kind == ListKind::Edited ? Backup::Refused : Backup::Make;
+  if (kind == ListKind::NotOurs) {
+    return Backup::Make;
+  }
+  return EveryLineIsIn(SystemHostsPath, ReplacementHostsPath) ? Backup::AlreadyKept
+                                                              : Backup::Refused;
 }
 
 const char* RemoveAdsHoldingTheLock() {
-  ReadyForReplace(SystemHostsPath);
-  ReadyForReplace(HostsBackupPath);
+  if (SameFile(HostsBackupPath, SystemHostsPath)) {
+    return BackupIsTheSystemFileMessage;
+  }
+  ReadyForReplace(HostsBackupPath, KeepEveryBackup);
+  ReadyForReplace(SystemHostsPath, KeepUsersHostsFile);
   // Started in the etc folder, "hosts" is the system file itself: there is
   // nothing to install, and its write would only be refused.
   if (SameFile(ReplacementHostsPath, SystemHostsPath)) {
@@ -60,9 +70,9 @@ const char* RemoveAdsHoldingTheLock() {
       return EditedListMessage;
     }
     if (backup == Backup::Make) {
-      ReplaceWholeFile(SystemHostsPath, HostsBackupPath);
+      ReplaceWholeFile(SystemHostsPath, HostsBackupPath, KeepEveryBackup);
     }
-    ReplaceWholeFile(ReplacementHostsPath, SystemHostsPath);
+    ReplaceWholeFile(ReplacementHostsPath, SystemHostsPath, KeepUsersHostsFile);
   }
   FlushDnsCacheBriefly();
   return "修改成功";

@@ -1,6 +1,7 @@
 #include "hosts/ReplaceWholeFile.h"
 
 #include "hosts/CopyWholeFile.h"
+#include "hosts/OwnFiles.h"
 #include "vcl/Exceptions.h"
 #include "vcl/FileCalls.h"
 #include "vcl/Handles.h"
@@ -23,15 +24,6 @@ std::string SetAsideName(const std::string& destinationName) {
 
 namespace {
 
-[[noreturn]] void RaiseCreateError(const std::string& fileName, DWORD error) {
-  vcl::Raise<vcl::EFCreateError>(vcl::FileErrorText(vcl::SFCreateErrorEx, fileName, error));
-}
-
-bool IsMissing(const std::string& fileName) {
-  return GetFileAttributesA(fileName.c_str()) == INVALID_FILE_ATTRIBUTES &&
-         GetLastError() == ERROR_FILE_NOT_FOUND;
-}
-
 // Opens the destination for writing, without changing it, as the in-place
 // rewrite used to: what refused that rewrite still refuses. False when there
 // is no destination yet.
@@ -50,44 +42,43 @@ bool DestinationIsWritable(const std::string& destinationName) {
   RaiseCreateError(destinationName, error);
 }
 
-// Anything but a regular file under our set-aside name (a folder, a link) is
-// not ours: it is never moved nor deleted, and the box names it.
-void RefuseUnlessRegularFile(const std::string& setAsideName) {
-  const DWORD attributes = GetFileAttributesA(setAsideName.c_str());
-  const DWORD notRegular =
-      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & notRegular) != 0) {
-    RaiseCreateError(setAsideName, ERROR_ALREADY_EXISTS);
+// What an earlier swap set aside goes, or is kept where keep says so. One that
+// cannot go (a scanner holding it) would refuse the swap later, half way
+// through the command, so the command stops here and names it.
+void DisposeOfSetAside(const std::string& destinationName, KeepRule keep) {
+  const std::string setAside = SetAsideName(destinationName);
+  if (IsMissing(setAside)) {
+    return;
+  }
+  RefuseUnlessRegularFile(setAside);
+  if (keep != nullptr && keep(setAside)) {
+    KeepAsNewestEarlierCopy(destinationName, setAside);
+  } else {
+    RemoveOwnFile(setAside);
   }
 }
 
-// A set-aside file left by an earlier swap whose clean-up failed goes now,
-// while nothing has changed. One that cannot (a scanner holding it) would
-// refuse the swap later, half way through the command, so the command stops
-// here and names the file that is in the way. A program that holds the file
-// while allowing its deletion only lets it be marked for deletion: the name
-// stays, refusing every open, until that program lets go. So the name itself
-// must be gone, within the wait given to a file held for a moment.
-void RemoveLeftoverSetAside(const std::string& setAsideName) {
-  if (IsMissing(setAsideName)) {
+// Whatever is under the staged name, left by an interrupted write or put there
+// by another program, goes first (a link itself, never what it leads to), so
+// the new content is written into a file of its own and never through a link.
+void ClearStagedName(const std::string& stagedName) {
+  const DWORD attributes = vcl::CurrentFileCalls().getFileAttributes(stagedName.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
     return;
   }
-  RefuseUnlessRegularFile(setAsideName);
-  const BOOL removed = vcl::RetriedWhileShared(
-      [&] { return vcl::CurrentFileCalls().deleteFile(setAsideName.c_str()); });
-  if (!removed && GetLastError() != ERROR_FILE_NOT_FOUND) {
-    RaiseCreateError(setAsideName, GetLastError());
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    RaiseCreateError(stagedName, ERROR_ALREADY_EXISTS);
   }
-  if (!vcl::WaitedFor([&] { return IsMissing(setAsideName); })) {
-    RaiseCreateError(setAsideName, ERROR_DELETE_PENDING);
+  // After a half-done swap the staged file may have taken the destination's
+  // hidden, system or read-only attributes, which refuse its deletion.
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    SetFileAttributesA(stagedName.c_str(), FILE_ATTRIBUTE_NORMAL);
   }
+  RemoveOwnFile(stagedName);
 }
 
 void WriteStaged(vcl::TStream& source, const std::string& stagedName) {
-  // After a half-done swap the staged file may have taken the destination's
-  // hidden, system or read-only attributes, which a new file may not be
-  // created over.
-  SetFileAttributesA(stagedName.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ClearStagedName(stagedName);
   try {
     CopyWholeFile(source, stagedName, Durability::Flushed);
   } catch (...) {
@@ -106,7 +97,7 @@ const std::string& RefusedFile(const std::string& stagedName, const std::string&
 }
 
 void PutInPlace(const std::string& stagedName, const std::string& destinationName,
-                bool destinationExists) {
+                bool destinationExists, KeepRule keep) {
   const vcl::FileCalls& calls = vcl::CurrentFileCalls();
   const std::string setAside = SetAsideName(destinationName);
   const BOOL done = vcl::RetriedWhileShared([&] {
@@ -116,8 +107,15 @@ void PutInPlace(const std::string& stagedName, const std::string& destinationNam
                                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   });
   if (done) {
-    if (destinationExists) {
+    if (destinationExists && keep == nullptr) {
       calls.deleteFile(setAside.c_str()); // a scanner holding it: removed before the next swap
+    } else if (destinationExists) {
+      // The swap is done: what stops the keeping (a scanner holding the file)
+      // leaves it under the set-aside name, for the next command to dispose of.
+      try {
+        DisposeOfSetAside(destinationName, keep);
+      } catch (const vcl::Exception&) {
+      }
     }
     return;
   }
@@ -151,25 +149,29 @@ void RecoverInterruptedWrite(const std::string& destinationName) {
   }
 }
 
-void ReadyForReplace(const std::string& destinationName) {
+void ReadyForReplace(const std::string& destinationName, KeepRule keep) {
   RecoverInterruptedWrite(destinationName);
+  if (keep != nullptr) {
+    CheckEarlierCopyNames(destinationName);
+  }
   if (!IsMissing(destinationName)) {
-    RemoveLeftoverSetAside(SetAsideName(destinationName));
+    DisposeOfSetAside(destinationName, keep);
   }
 }
 
-void ReplaceWholeFile(const std::string& sourceName, const std::string& destinationName) {
+void ReplaceWholeFile(const std::string& sourceName, const std::string& destinationName,
+                      KeepRule keep) {
   const std::string stagedName = StagedName(destinationName);
   bool destinationExists = false;
   {
     vcl::TFileStream source(sourceName, vcl::fmOpenRead);
     destinationExists = DestinationIsWritable(destinationName);
     if (destinationExists) {
-      RemoveLeftoverSetAside(SetAsideName(destinationName));
+      DisposeOfSetAside(destinationName, keep);
     }
     WriteStaged(source, stagedName);
   }
-  PutInPlace(stagedName, destinationName, destinationExists);
+  PutInPlace(stagedName, destinationName, destinationExists, keep);
 }
 
 } // namespace hosts

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hosts/EarlierCopies.h"
+
 #include <string>
 
 namespace hosts {
@@ -21,9 +23,15 @@ namespace hosts {
 // Raises EFOpenError for the source; EFCreateError naming the destination, or
 // the staged file when that is the one refused, or the set-aside file when it
 // is in the way or is where the old content was left; EReadError, EWriteError
-// or EOutOfMemory while copying. The program's own staged and set-aside files
-// are the only files beside the destination it ever writes, moves or deletes.
-void ReplaceWholeFile(const std::string& sourceName, const std::string& destinationName);
+// or EOutOfMemory while copying. The program's own staged and set-aside files,
+// and the earlier copies (EarlierCopies.h), are the only files beside the
+// destination it ever writes, moves or deletes.
+//
+// Where keep says so, the replaced file is kept as the newest earlier copy
+// instead of being deleted once the swap is done; should that fail, it waits
+// under the set-aside name for the next command (ReadyForReplace).
+void ReplaceWholeFile(const std::string& sourceName, const std::string& destinationName,
+                      KeepRule keep = nullptr);
 
 // Where a write interrupted between ReplaceFileA's two renames (a power cut,
 // or an old file that could not be put back) left the destination: when it is
@@ -34,10 +42,11 @@ void RecoverInterruptedWrite(const std::string& destinationName);
 
 // What a command does first with each file it may replace, so that nothing is
 // in the way once it starts changing files: RecoverInterruptedWrite, then, the
-// destination being there, a set-aside file that an earlier swap could not
-// remove is removed. Raises EFCreateError naming the set-aside file when it can
-// be neither moved back nor removed (a scanner holding it).
-void ReadyForReplace(const std::string& destinationName);
+// destination being there, a set-aside file that an earlier swap left is kept
+// where keep says so, or else removed. Raises EFCreateError naming the file
+// that can be neither moved nor removed (a scanner holding it), or anything but
+// a regular file under one of our names.
+void ReadyForReplace(const std::string& destinationName, KeepRule keep = nullptr);
 
 // Names only this program uses, so no file of the user's is ever taken for
 // one of them: where the new content is written first, and where ReplaceFileA

@@ -67,8 +67,7 @@ ListKind KindOfList(const std::string& fileName) {
   if (AsShipped(file, file.Size())) {
     return ListKind::AsShipped;
   }
-  TextReader text(file);
-  return HasLineBeginningWith(text, ReplacementMarker) ? ListKind::Edited : ListKind::NotOurs;
+  return FormWithALineBeginning(file, ReplacementMarker) ? ListKind::Edited : ListKind::NotOurs;
 }
 
 } // namespace hosts

@@ -4,6 +4,7 @@
 #include "hosts/ContentMatch.h"
 #include "hosts/DnsCache.h"
 #include "hosts/HostsPaths.h"
+#include "hosts/KeptFiles.h"
 #include "hosts/ReplaceWholeFile.h"
 #include "vcl/SysUtils.h"
 
@@ -18,14 +19,17 @@ bool SystemHostsHoldsTheBackup() {
 }
 
 const char* RestoreHoldingTheLock() {
-  ReadyForReplace(SystemHostsPath);
+  if (SameFile(HostsBackupPath, SystemHostsPath)) {
+    return BackupIsTheSystemFileMessage;
+  }
   RecoverInterruptedWrite(HostsBackupPath); // only read here
+  ReadyForReplace(SystemHostsPath, KeepUsersHostsFile);
   if (!vcl::FileExists(HostsBackupPath)) {
     return "备份文件不存在！";
   }
   // Already restored: nothing is written (see RemoveAds).
   if (!SystemHostsHoldsTheBackup()) {
-    ReplaceWholeFile(HostsBackupPath, SystemHostsPath);
+    ReplaceWholeFile(HostsBackupPath, SystemHostsPath, KeepUsersHostsFile);
   }
   FlushDnsCacheBriefly();
   return "还原成功";

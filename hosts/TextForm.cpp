@@ -1,91 +1,254 @@
 #include "hosts/TextForm.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace hosts {
 
-TextReader::TextReader(vcl::TStream& stream) : stream_(stream) {
-  stream_.SetPosition(0);
-  left_ = stream_.Size();
-  unsigned char first[3] = {};
-  const std::int64_t count = std::min<std::int64_t>(left_, sizeof first);
-  stream_.ReadBuffer(first, count);
-  if (count >= 3 && first[0] == 0xEF && first[1] == 0xBB && first[2] == 0xBF) {
-    left_ -= 3;
-    return;
+namespace {
+
+constexpr char32_t kByteOrderMark = 0xFEFF;
+constexpr char32_t kIncompleteUnit = 0xFFFD;
+constexpr unsigned char kUtf8ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+
+unsigned UnitSize(Encoding encoding) {
+  switch (encoding) {
+  case Encoding::Bytes:
+    return 1;
+  case Encoding::Utf16LittleEndian:
+  case Encoding::Utf16BigEndian:
+    return 2;
+  default:
+    return 4;
   }
-  if (count >= 2 && first[0] == 0xFF && first[1] == 0xFE) {
-    form_ = Form::Utf16LittleEndian;
-  } else if (count >= 2 && first[0] == 0xFE && first[1] == 0xFF) {
-    form_ = Form::Utf16BigEndian;
-  }
-  const std::int64_t skipped = form_ == Form::Bytes ? 0 : 2;
-  stream_.SetPosition(skipped);
-  left_ -= skipped;
 }
 
-bool TextReader::NextByte(unsigned char& byte) {
-  if (position_ == end_) {
-    if (left_ == 0) {
-      return false;
+bool LittleEndian(Encoding encoding) {
+  return encoding == Encoding::Utf16LittleEndian || encoding == Encoding::Utf32LittleEndian;
+}
+
+// Turns bytes into characters in one form. A byte-order mark comes out as
+// U+FEFF in every form, the UTF-8 one too; part of a unit left at the end comes
+// out as U+FFFD, which is neither whitespace nor part of any line we look for,
+// or as NUL where its bytes are.
+class Decoder {
+public:
+  explicit Decoder(TextForm form)
+      : form_(form), unitSize_(UnitSize(form.encoding)), skip_(form.offset) {}
+
+  template <class Emit> void Feed(unsigned char value, Emit&& emit) {
+    if (skip_ > 0) {
+      --skip_;
+      return;
     }
-    const std::int64_t count = std::min<std::int64_t>(left_, sizeof buffer_);
-    stream_.ReadBuffer(buffer_, count);
-    left_ -= count;
-    position_ = 0;
-    end_ = static_cast<std::size_t>(count);
+    if (form_.encoding == Encoding::Bytes) {
+      FeedSingleByte(value, emit);
+      return;
+    }
+    const unsigned shift = LittleEndian(form_.encoding) ? 8 * held_ : 8 * (unitSize_ - 1 - held_);
+    unit_ |= static_cast<char32_t>(value) << shift;
+    if (++held_ == unitSize_) {
+      emit(unit_);
+      unit_ = 0;
+      held_ = 0;
+    }
   }
-  byte = buffer_[position_++];
-  return true;
-}
 
-bool TextReader::Next(char& character) {
-  unsigned char first = 0;
-  if (!NextByte(first)) {
-    return false;
-  }
-  if (form_ == Form::Bytes) {
-    character = static_cast<char>(first);
-    return true;
-  }
-  unsigned char second = 0;
-  if (!NextByte(second)) {
-    character = '?'; // half a unit at the end
-    return true;
-  }
-  const unsigned unit =
-      form_ == Form::Utf16LittleEndian ? first | second << 8 : first << 8 | second;
-  character = unit < 0x80 ? static_cast<char>(unit) : '?';
-  return true;
-}
-
-bool HasLineBeginningWith(TextReader& text, const std::string& line) {
-  std::size_t matched = 0;
-  bool atLineStart = true;
-  for (char character = 0; text.Next(character);) {
-    if (character == '\r' || character == '\n') {
-      matched = 0;
-      atLineStart = true;
-    } else if (atLineStart && character == line[matched]) {
-      if (++matched == line.size()) {
-        return true;
+  template <class Emit> void Finish(Emit&& emit) {
+    if (form_.encoding == Encoding::Bytes) {
+      for (unsigned i = 0; i < held_; ++i) {
+        emit(kUtf8ByteOrderMark[i]);
       }
+    } else if (held_ > 0) {
+      emit(unit_ == 0 ? 0 : kIncompleteUnit);
+    }
+    held_ = 0;
+    unit_ = 0;
+  }
+
+private:
+  // Bytes stand for themselves, but for the UTF-8 byte-order mark's three.
+  template <class Emit> void FeedSingleByte(unsigned char value, Emit& emit) {
+    if (value == kUtf8ByteOrderMark[held_]) {
+      if (++held_ == sizeof kUtf8ByteOrderMark) {
+        held_ = 0;
+        emit(kByteOrderMark);
+      }
+      return;
+    }
+    Finish(emit);
+    if (value == kUtf8ByteOrderMark[0]) {
+      held_ = 1;
     } else {
-      atLineStart = false;
+      emit(value);
     }
   }
-  return false;
+
+  TextForm form_;
+  unsigned unitSize_;
+  unsigned skip_;
+  unsigned held_ = 0;
+  char32_t unit_ = 0;
+};
+
+bool EndsALine(char32_t character) {
+  return character == '\r' || character == '\n' || character == kByteOrderMark;
+}
+
+// Whether some line begins with the sought text.
+class LineStartMatch {
+public:
+  explicit LineStartMatch(const std::string& sought) : sought_(sought) {}
+
+  bool Found() const { return found_; }
+
+  void Feed(char32_t character) {
+    if (found_) {
+      return;
+    }
+    if (EndsALine(character)) {
+      matched_ = 0;
+      atLineStart_ = true;
+    } else if (atLineStart_ && character == static_cast<unsigned char>(sought_[matched_])) {
+      found_ = ++matched_ == sought_.size();
+    } else {
+      atLineStart_ = false;
+    }
+  }
+
+private:
+  const std::string& sought_;
+  std::size_t matched_ = 0;
+  bool atLineStart_ = true;
+  bool found_ = false;
+};
+
+// Calls take(value) for each byte of the stream from its start.
+template <class Take> void ForEachByte(vcl::TStream& stream, Take&& take) {
+  stream.SetPosition(0);
+  unsigned char chunk[8192];
+  for (std::int64_t left = stream.Size(); left > 0;) {
+    const std::int64_t count = std::min<std::int64_t>(left, sizeof chunk);
+    stream.ReadBuffer(chunk, count);
+    for (std::int64_t i = 0; i < count; ++i) {
+      if (!take(chunk[i])) {
+        return;
+      }
+    }
+    left -= count;
+  }
+}
+
+template <class Take> void ForEachCharacter(vcl::TStream& stream, TextForm form, Take&& take) {
+  Decoder decoder(form);
+  ForEachByte(stream, [&](unsigned char value) {
+    decoder.Feed(value, take);
+    return true;
+  });
+  decoder.Finish(take);
+}
+
+bool IsWhitespace(char32_t character) {
+  return character == ' ' || character == '\t' || character == '\r' || character == '\n';
+}
+
+} // namespace
+
+std::vector<TextForm> EveryTextForm() {
+  std::vector<TextForm> forms{{Encoding::Bytes, 0}};
+  for (const Encoding encoding : {Encoding::Utf16LittleEndian, Encoding::Utf16BigEndian,
+                                  Encoding::Utf32LittleEndian, Encoding::Utf32BigEndian}) {
+    for (unsigned offset = 0; offset < UnitSize(encoding); ++offset) {
+      forms.push_back({encoding, offset});
+    }
+  }
+  return forms;
+}
+
+std::optional<TextForm> FormWithALineBeginning(vcl::TStream& stream, const std::string& line) {
+  const std::vector<TextForm> forms = EveryTextForm();
+  std::vector<Decoder> decoders(forms.begin(), forms.end());
+  std::vector<LineStartMatch> matches(forms.size(), LineStartMatch(line));
+  const auto found = [&]() -> std::optional<TextForm> {
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+      if (matches[i].Found()) {
+        return forms[i];
+      }
+    }
+    return std::nullopt;
+  };
+  ForEachByte(stream, [&](unsigned char value) {
+    bool any = false;
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+      decoders[i].Feed(value, [&](char32_t character) { matches[i].Feed(character); });
+      any = any || matches[i].Found();
+    }
+    return !any;
+  });
+  if (const auto form = found()) {
+    return form;
+  }
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    decoders[i].Finish([&](char32_t character) { matches[i].Feed(character); });
+  }
+  return found();
+}
+
+std::vector<std::u32string> LinesOf(vcl::TStream& stream, TextForm form) {
+  std::vector<std::u32string> lines;
+  std::u32string line;
+  const auto endLine = [&] {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
+      line.pop_back();
+    }
+    if (!line.empty()) {
+      lines.push_back(std::move(line));
+    }
+    line.clear();
+  };
+  ForEachCharacter(stream, form, [&](char32_t character) {
+    if (EndsALine(character)) {
+      endLine();
+    } else {
+      line += character;
+    }
+  });
+  endLine();
+  return lines;
+}
+
+TextForm FormByByteOrderMark(vcl::TStream& stream) {
+  unsigned char first[4] = {};
+  const std::int64_t count = std::min<std::int64_t>(stream.Size(), sizeof first);
+  stream.SetPosition(0);
+  stream.ReadBuffer(first, count);
+  const auto begins = [&](std::initializer_list<unsigned char> mark) {
+    return count >= static_cast<std::int64_t>(mark.size()) &&
+           std::equal(mark.begin(), mark.end(), first);
+  };
+  // UTF-32LE's mark begins with UTF-16LE's, so it is asked first.
+  if (begins({0xFF, 0xFE, 0x00, 0x00})) {
+    return {Encoding::Utf32LittleEndian, 0};
+  }
+  if (begins({0x00, 0x00, 0xFE, 0xFF})) {
+    return {Encoding::Utf32BigEndian, 0};
+  }
+  if (begins({0xFF, 0xFE})) {
+    return {Encoding::Utf16LittleEndian, 0};
+  }
+  if (begins({0xFE, 0xFF})) {
+    return {Encoding::Utf16BigEndian, 0};
+  }
+  return {Encoding::Bytes, 0};
 }
 
 bool IsBlank(const std::string& fileName) {
   vcl::TFileStream file(fileName, vcl::fmOpenRead | vcl::fmShareDenyWrite);
-  TextReader text(file);
-  for (char character = 0; text.Next(character);) {
-    if (character != ' ' && character != '\t' && character != '\r' && character != '\n') {
-      return false;
-    }
-  }
-  return true;
+  bool blank = true;
+  ForEachCharacter(file, FormByByteOrderMark(file), [&](char32_t character) {
+    blank = blank && (IsWhitespace(character) || character == 0 || character == kByteOrderMark);
+  });
+  return blank;
 }
 
 } // namespace hosts

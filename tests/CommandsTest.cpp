@@ -205,6 +205,7 @@ struct SystemFileCase {
   std::string hostsAfter;
   std::optional<std::string> backupAfter;
   std::vector<std::string> events;
+  std::string replacement = kNewerList; // beside the program
   friend void PrintTo(const SystemFileCase& c, std::ostream* out) { *out << c.label; }
 };
 
@@ -220,7 +221,7 @@ void RemoveAdsOverASystemFile::Check() {
   if (c.backup) {
     WriteBytes(SystemHostsGuard::Backup(), *c.backup);
   }
-  WriteBytes(folder.File("hosts"), kNewerList);
+  WriteBytes(folder.File("hosts"), c.replacement);
   const CurrentDirectoryScope in(folder.Path());
 
   hosts::RemoveAds(RecordMessage);
@@ -244,6 +245,9 @@ const std::string kEditedListFromBeforeTheChecksum =
     ShippedWithoutChecksum("0599b31") + "192.168.1.20 nas.local\r\n";
 const std::vector<std::string> kInstalled{kFlush, "修改成功"};
 const std::vector<std::string> kKept{kEditedListMessage};
+// The user's line added to the list beside the program, which is then newer.
+const std::string kNewerExtended =
+    ListOfOurs("0.0.0.0 cupid.qiyi.com\r\n0.0.0.0 atm.youku.com\r\n192.168.1.20 nas.local\r\n");
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, EditedList,
@@ -269,14 +273,42 @@ INSTANTIATE_TEST_SUITE_P(
                        kOriginal, WithUtf8Bom(kEditedList), kOriginal, kKept},
         SystemFileCase{"SavedAsUtf16ChangesNothing", AsUtf16(kEditedList, false), kOriginal,
                        AsUtf16(kEditedList, false), kOriginal, kKept},
-        SystemFileCase{"SavedAsUtf16BigEndianChangesNothing", AsUtf16(kOlderList, true), kOriginal,
-                       AsUtf16(kOlderList, true), kOriginal, kKept},
-        SystemFileCase{"SavedWithLfLineEndsChangesNothing", WithLfLineEnds(kOlderList), kOriginal,
-                       WithLfLineEnds(kOlderList), kOriginal, kKept},
+        SystemFileCase{"SavedAsUtf16BigEndianChangesNothing", AsUtf16(kEditedList, true),
+                       kOriginal, AsUtf16(kEditedList, true), kOriginal, kKept},
+        SystemFileCase{"SavedWithLfLineEndsChangesNothing", WithLfLineEnds(kEditedList),
+                       kOriginal, WithLfLineEnds(kEditedList), kOriginal, kKept},
         SystemFileCase{"WithALineAboveOursChangesNothing", "10.0.0.8 vpn\r\n" + kOlderList,
                        kOriginal, "10.0.0.8 vpn\r\n" + kOlderList, kOriginal, kKept},
         SystemFileCase{"SavedAsUtf16WithoutABackupIsBackedUp", AsUtf16(kEditedList, false),
-                       std::nullopt, kNewerList, AsUtf16(kEditedList, false), kInstalled}),
+                       std::nullopt, kNewerList, AsUtf16(kEditedList, false), kInstalled},
+        // Forms just beside those.
+        SystemFileCase{"AToolsLineAboveAUtf8ByteOrderMarkChangesNothing",
+                       "10.0.0.8 vpn\r\n" + WithUtf8Bom(kEditedList), kOriginal,
+                       "10.0.0.8 vpn\r\n" + WithUtf8Bom(kEditedList), kOriginal, kKept},
+        SystemFileCase{"AsUtf16WithoutAByteOrderMarkChangesNothing",
+                       InUnits(kEditedList, 2, false, false), kOriginal,
+                       InUnits(kEditedList, 2, false, false), kOriginal, kKept},
+        SystemFileCase{"AsUtf32ChangesNothing", InUnits(kEditedList, 4, false, true), kOriginal,
+                       InUnits(kEditedList, 4, false, true), kOriginal, kKept},
+        SystemFileCase{"ACommentLineAboveOursChangesNothing",
+                       "# added by a VPN tool\n" + kEditedList, kOriginal,
+                       "# added by a VPN tool\n" + kEditedList, kOriginal, kKept},
+        // The user extended the list beside the program and installed it, then
+        // extended it again: every line of the installed list is in the new
+        // one, so installing it loses nothing, and the original stays.
+        SystemFileCase{"ExtendedBesideTheProgramIsInstalled", kEditedList, kOriginal,
+                       kNewerExtended, kOriginal, kInstalled, kNewerExtended},
+        SystemFileCase{"ExtendedBesideTheProgramInOtherFormsIsInstalled",
+                       AsUtf16(kEditedList, false), kOriginal,
+                       WithUtf8Bom(WithLfLineEnds(kNewerExtended)), kOriginal, kInstalled,
+                       WithUtf8Bom(WithLfLineEnds(kNewerExtended))},
+        SystemFileCase{"ExtendedButALineMissingChangesNothing",
+                       kEditedList + "10.1.1.1 printer\r\n", kOriginal,
+                       kEditedList + "10.1.1.1 printer\r\n", kOriginal, kKept, kNewerExtended},
+        // Not ours: backed up as always, whatever its lines.
+        SystemFileCase{"NotOursWithEveryLineInTheReplacementIsBackedUp",
+                       "0.0.0.0 atm.youku.com\r\n", kOriginal, kNewerList,
+                       "0.0.0.0 atm.youku.com\r\n", kInstalled}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // What an editor leaves of an emptied file (a byte-order mark, line ends) holds
@@ -296,7 +328,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SystemFileCase{"LineEndsAndSpaces", "\r\n \r\n\t", kOriginal, kNewerList,
                                      kOriginal, kInstalled},
                       SystemFileCase{"Utf8ByteOrderMarkWithoutABackup", WithUtf8Bom("\r\n"),
-                                     std::nullopt, kNewerList, WithUtf8Bom("\r\n"), kInstalled}),
+                                     std::nullopt, kNewerList, WithUtf8Bom("\r\n"), kInstalled},
+                      // What an interrupted write leaves on NTFS.
+                      SystemFileCase{"NulBytes", std::string(3000, '\0'), kOriginal, kNewerList,
+                                     kOriginal, kInstalled},
+                      SystemFileCase{"NulBytesWhereAListWasInUtf16",
+                                     AsUtf16(std::string(700, '\0'), false), kOriginal,
+                                     kNewerList, kOriginal, kInstalled}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // The new backup is written under another name and put in place: whatever
@@ -1263,6 +1301,8 @@ TEST_F(RemoveAdsTest, ASetAsideFileHeldElsewhereStopsBeforeAnythingChanges) {
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kReplacement);
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
   EXPECT_FALSE(Exists(kHostsSetAside));
+  // Nothing says it holds nothing of the user's: it is kept.
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts() + ".vexmora-1"), "left by an earlier swap");
 }
 
 // A scanner that allows deleting (indexers and most scanners do) turns a delete

@@ -97,7 +97,45 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"ABlankLineAboveOurs", "\r\n" + ListOfOurs(kLines), ListKind::Edited},
         KindCase{"ALineAboveOursAsUtf16",
                  AsUtf16("10.0.0.8 vpn.example\r\n" + ListOfOurs(kLines), false), ListKind::Edited},
+        // Forms just beside those: a tool's line above a list saved with a
+        // byte-order mark ("echo … > new" then "type hosts >> new"), UTF-16
+        // without its mark, UTF-32 with or without it, at any alignment.
+        KindCase{"AToolsLineAboveAListWithAUtf8ByteOrderMark",
+                 "10.0.0.8 vpn.example\r\n" + WithUtf8Bom(ListOfOurs(kLines)), ListKind::Edited},
+        KindCase{"AsUtf16LittleEndianWithoutAByteOrderMark",
+                 InUnits(ListOfOurs(kLines), 2, false, false), ListKind::Edited},
+        KindCase{"AsUtf16BigEndianWithoutAByteOrderMark",
+                 InUnits(ListOfOurs(kLines), 2, true, false), ListKind::Edited},
+        KindCase{"AsUtf32LittleEndian", InUnits(ListOfOurs(kLines), 4, false, true),
+                 ListKind::Edited},
+        KindCase{"AsUtf32BigEndian", InUnits(ListOfOurs(kLines), 4, true, true), ListKind::Edited},
+        KindCase{"AsUtf32WithoutAByteOrderMark", InUnits(ListOfOurs(kLines), 4, false, false),
+                 ListKind::Edited},
+        KindCase{"AsUtf16BelowAnOddLengthAsciiLine",
+                 "10.0.0.8 vpn\r\n" + AsUtf16(ListOfOurs(kLines), false), ListKind::Edited},
+        KindCase{"AsUtf32BelowAnAsciiLine",
+                 "10.0.0.8 vpn.x\r\n" + InUnits(ListOfOurs(kLines), 4, true, true),
+                 ListKind::Edited},
+        // A line above ours in each form it can take: one beginning with "#"
+        // (a partial match of the marker must not outlast its line), ending
+        // in LF or CR alone.
+        KindCase{"ACommentLineAboveOurs", "# added by a VPN tool\r\n" + ListOfOurs(kLines),
+                 ListKind::Edited},
+        KindCase{"ACommentLineAboveOursEndingInLf", "# Replacement\n" + ListOfOurs(kLines),
+                 ListKind::Edited},
+        KindCase{"ALineAboveOursEndingInLf", "10.0.0.8 vpn.example\n" + ListOfOurs(kLines),
+                 ListKind::Edited},
+        KindCase{"ACommentLineAboveOursEndingInCr", "# tool\r" + ListOfOurs(kLines),
+                 ListKind::Edited},
+        KindCase{"ACommentLineAboveOursAsUtf16",
+                 AsUtf16("# added by a VPN tool\n" + ListOfOurs(kLines), true), ListKind::Edited},
+        // Changed in place, its length kept: no longer as shipped.
+        KindCase{"FromBeforeTheChecksumOneByteChangedInPlace",
+                 WithLastCharacter(ShippedWithoutChecksum("2fe8317"), ' '), ListKind::Edited},
         KindCase{"TheUsersOwn", "127.0.0.1 localhost\r\n", ListKind::NotOurs},
+        KindCase{"TheUsersOwnAsUtf32", InUnits("127.0.0.1 localhost\r\n", 4, false, true),
+                 ListKind::NotOurs},
+        KindCase{"NulBytes", std::string(4096, '\0'), ListKind::NotOurs},
         KindCase{"TheUsersOwnAsUtf16", AsUtf16("127.0.0.1 localhost\r\n", false),
                  ListKind::NotOurs},
         KindCase{"Empty", "", ListKind::NotOurs},
@@ -154,10 +192,24 @@ INSTANTIATE_TEST_SUITE_P(
                       BlankCase{"ACharacter", "\r\nx\r\n", false},
                       BlankCase{"ACharacterAfterAUtf8ByteOrderMark", WithUtf8Bom("#"), false},
                       BlankCase{"ACharacterInUtf16", AsUtf16("\r\n#", false), false},
-                      BlankCase{"ANulByte", std::string(1, '\0'), false},
+                      BlankCase{"ANulByte", std::string(1, '\0'), true},
                       BlankCase{"HalfAUtf8ByteOrderMark", "\xEF\xBB", false},
                       BlankCase{"AGbkSpace", "\xA1\xA1", false},
-                      BlankCase{"AnOddByteAfterAUtf16ByteOrderMark", "\xFF\xFE\r", false}),
+                      BlankCase{"AnOddByteAfterAUtf16ByteOrderMark", "\xFF\xFE\r", false},
+                      // What an interrupted write leaves on NTFS: its length, in zeros.
+                      BlankCase{"NulBytes", std::string(5000, '\0'), true},
+                      BlankCase{"NulBytesAfterAUtf8ByteOrderMark",
+                                WithUtf8Bom(std::string(100, '\0') + "\r\n"), true},
+                      BlankCase{"Utf32ByteOrderMarkAndLineEnds", InUnits("\r\n \t", 4, true, true),
+                                true},
+                      BlankCase{"Utf16WithoutAByteOrderMarkSpaces", InUnits("  \r\n", 2, false, false),
+                                true},
+                      BlankCase{"NulBytesThenACharacter", std::string(100, '\0') + "x", false},
+                      // 张 is U+5F20: its low byte alone would read as a space.
+                      BlankCase{"AChineseCharacterInUtf16", "\xFF\xFE\x20\x5F", false},
+                      BlankCase{"AChineseCharacterInUtf16BigEndian", "\xFE\xFF\x5F\x20\x00\x20",
+                                false},
+                      BlankCase{"ACharacterInUtf32", InUnits("\r\nx", 4, false, true), false}),
     [](const auto& param) { return std::string(param.param.label); });
 
 TEST(KindOfListErrors, AMissingFileIsAnOpenError) {

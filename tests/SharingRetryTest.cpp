@@ -149,8 +149,9 @@ TEST_P(RefusedCall, IsWaitedForOnlyWhenShared) {
   if (backupBefore) {
     WriteBytes(SystemHostsGuard::Backup(), "older backup\r\n");
   }
+  // Left by an earlier swap, holding what the backup holds: nothing to keep.
   if (c.call == Call::SetAsideDelete) {
-    WriteBytes(hosts::SetAsideName(SystemHostsGuard::Hosts()), "left by an earlier swap");
+    WriteBytes(hosts::SetAsideName(SystemHostsGuard::Hosts()), "older backup\r\n");
   }
   WriteBytes(folder.File("hosts"), replacement);
   refusal = Refusal{c, vcl::ExpandFileName(folder.File("hosts")), c.refusals};

@@ -42,6 +42,9 @@ void RemoveProgramsOwnFiles() {
   for (const std::string& file : {SystemHostsGuard::Hosts(), SystemHostsGuard::Backup()}) {
     RemovePath(hosts::StagedName(file));
     RemovePath(hosts::SetAsideName(file));
+    for (int generation = 1; generation <= hosts::EarlierCopiesKept; ++generation) {
+      RemovePath(hosts::EarlierCopyName(file, generation));
+    }
   }
 }
 } // namespace

@@ -112,9 +112,22 @@ std::string WithUtf8Bom(const std::string& text) {
 }
 
 std::string AsUtf16(const std::string& text, bool bigEndian) {
-  std::string units = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  return InUnits(text, 2, bigEndian, true);
+}
+
+std::string InUnits(const std::string& text, int unitSize, bool bigEndian, bool withBom) {
+  std::string units;
+  const auto add = [&](unsigned long value) {
+    for (int i = 0; i < unitSize; ++i) {
+      const int shift = 8 * (bigEndian ? unitSize - 1 - i : i);
+      units += static_cast<char>((value >> shift) & 0xFF);
+    }
+  };
+  if (withBom) {
+    add(0xFEFF);
+  }
   for (const char c : text) {
-    units += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    add(static_cast<unsigned char>(c));
   }
   return units;
 }
@@ -129,36 +142,57 @@ std::string WithLfLineEnds(const std::string& text) {
   return lf;
 }
 
+// Wine hands out small process ids again from one test process to the next,
+// and a folder a crashed test left behind keeps its name: a name found taken
+// is passed over.
 ScratchFolder::ScratchFolder() {
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
   static unsigned counter = 0;
-  path_ = std::string(temp) + "vexmora-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-          std::to_string(++counter);
-  if (!CreateDirectoryA(path_.c_str(), nullptr)) {
-    throw std::runtime_error("cannot create " + path_);
+  for (int tries = 0;; ++tries) {
+    path_ = std::string(temp) + "vexmora-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(++counter);
+    if (CreateDirectoryA(path_.c_str(), nullptr)) {
+      return;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS || tries == 10000) {
+      throw std::runtime_error("cannot create " + path_);
+    }
   }
 }
 
-ScratchFolder::~ScratchFolder() {
+namespace {
+void RemoveTree(const std::string& folder) {
   WIN32_FIND_DATAA found;
-  const vcl::FindHandle search(FindFirstFileA((path_ + "\\*").c_str(), &found));
-  if (search.Valid()) {
-    do {
-      const std::string name = found.cFileName;
-      if (name == "." || name == "..") {
-        continue;
-      }
-      const std::string path = File(name);
-      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveDirectoryA(path.c_str());
-      } else {
-        DeleteFileA(path.c_str());
-      }
-    } while (FindNextFileA(search.Get(), &found));
+  {
+    const vcl::FindHandle search(FindFirstFileA((folder + "\\*").c_str(), &found));
+    if (search.Valid()) {
+      do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") {
+          continue;
+        }
+        const std::string path = folder + "\\" + name;
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+          // A link goes by itself; what it leads to is not ours.
+          if (!RemoveDirectoryA(path.c_str())) {
+            DeleteFileA(path.c_str());
+          }
+        } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+          RemoveTree(path);
+        } else {
+          DeleteFileA(path.c_str());
+        }
+      } while (FindNextFileA(search.Get(), &found));
+    }
   }
-  RemoveDirectoryA(path_.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+} // namespace
+
+ScratchFolder::~ScratchFolder() {
+  RemoveTree(path_);
 }
 
 CurrentDirectoryScope::CurrentDirectoryScope(const std::string& folder)

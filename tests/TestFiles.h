@@ -48,17 +48,31 @@ std::string ShippedWithoutChecksum(const char* commit);
 // with LF line ends instead of CRLF.
 std::string WithUtf8Bom(const std::string& text);
 std::string AsUtf16(const std::string& text, bool bigEndian);
+// The text in units of unitSize bytes (2: UTF-16, 4: UTF-32), each byte of it
+// one character, with or without the byte-order mark.
+std::string InUnits(const std::string& text, int unitSize, bool bigEndian, bool withBom);
 std::string WithLfLineEnds(const std::string& text);
 
-// What remove-ads says when it changes nothing over a list of ours the user
-// has edited while the backup holds their original.
+// What remove-ads says when it changes nothing over a list of ours that is not
+// as shipped while the backup holds the user's original.
 inline constexpr char kEditedListMessage[] =
-    "系统的 hosts 文件是本工具装入的列表，但其中的内容已被修改过，所以这次没有做任何改动。\n\n"
-    "点“还原文件”可以换回您原来的 hosts 文件，但修改过的内容会丢失，请先把它们复制出来。\n\n"
-    "如果要保留修改后的文件，请删去其中以"
-    "“# Replacement hosts file installed by Vexmora's remove-ads button.”"
-    "开头的那一行（只删这一行），再点“去除广告”："
-    "修改后的文件将代替原来的文件成为备份。";
+    "系统的 hosts 文件是本工具装入的列表，但和本工具提供的列表不一样，所以这次没有做任何改动。\n\n"
+    "如果要保留其中多出的内容，请把它们加到 Vexmora.exe 旁边的 hosts 文件中，再点“去除广告”："
+    "新的列表会装入，您原来的 hosts 文件仍保留在备份中。\n\n"
+    "如果不需要保留，可以先把要用的内容复制出来，再点“还原文件”换回您原来的 hosts 文件。";
+
+// What either command says, changing nothing, when hostsbak and hosts are one
+// file under two names.
+inline constexpr char kBackupIsTheSystemFileMessage[] =
+    "备份文件 hostsbak 和系统的 hosts 文件是同一个文件（其中一个是指向另一个的链接），"
+    "所以这次没有做任何改动。\n\n"
+    "请查看 C:\\Windows\\System32\\drivers\\etc 文件夹中的 hostsbak：它应当是一个单独的文件。";
+
+// What a command says, changing nothing, when another copy of the program
+// holds the command lock past the wait.
+inline constexpr char kOtherCopyBusyMessage[] =
+    "另一个 Vexmora 窗口正在修改 hosts 文件，所以这次没有做任何改动。\n\n"
+    "请等它完成后再试。";
 
 // What remove-ads says, changing nothing, when "hosts" in the current folder
 // is the system file itself.

@@ -109,6 +109,22 @@ void TApplication::ProcessMessage(MSG& message) {
   DispatchMessageA(&message);
 }
 
+bool TApplication::ProcessMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return false;
+    }
+    try {
+      ProcessMessage(message);
+    } catch (...) {
+      HandleException(this);
+    }
+  }
+  return true;
+}
+
 void TApplication::Terminate() {
   PostQuitMessage(0);
 }

@@ -36,6 +36,10 @@ public:
   // Shows the main window and runs the event loop until the program terminates.
   void Run();
   void Terminate();
+  // Handles the messages waiting in this thread's queue, as Run would, for code
+  // that must wait on the window's thread and keep the window answering. False
+  // when the program was asked to end (the quit is left for Run).
+  bool ProcessMessages();
   // Destroys the forms and the application window.
   void Done();
 

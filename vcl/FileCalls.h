@@ -17,6 +17,9 @@ struct FileCalls {
   decltype(&::MoveFileExA) moveFileEx = ::MoveFileExA;
   decltype(&::ReplaceFileA) replaceFile = ::ReplaceFileA;
   decltype(&::DeleteFileA) deleteFile = ::DeleteFileA;
+  // What is under a name: a link shows FILE_ATTRIBUTE_REPARSE_POINT, itself
+  // never followed.
+  decltype(&::GetFileAttributesA) getFileAttributes = ::GetFileAttributesA;
   decltype(&::Sleep) sleep = ::Sleep; // between tries of a file held for a moment
   void* (*allocate)(std::size_t size) = HeapAllocate;
   void (*release)(void* block) = HeapRelease;

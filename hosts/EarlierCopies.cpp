@@ -1,0 +1,51 @@
+#include "hosts/EarlierCopies.h"
+
+#include "hosts/ContentMatch.h"
+#include "hosts/OwnFiles.h"
+#include "vcl/FileCalls.h"
+
+namespace hosts {
+
+std::string EarlierCopyName(const std::string& fileName, int generation) {
+  return fileName + ".vexmora-" + std::to_string(generation);
+}
+
+void CheckEarlierCopyNames(const std::string& fileName) {
+  for (int generation = 1; generation <= EarlierCopiesKept; ++generation) {
+    RefuseUnlessRegularFile(EarlierCopyName(fileName, generation));
+  }
+}
+
+namespace {
+// Never over an existing file: a name found taken stops the keeping.
+void MoveOwnFile(const std::string& from, const std::string& to) {
+  if (!vcl::CurrentFileCalls().moveFileEx(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    RaiseCreateError(from, GetLastError());
+  }
+}
+} // namespace
+
+void KeepAsNewestEarlierCopy(const std::string& fileName, const std::string& setAsideName) {
+  CheckEarlierCopyNames(fileName);
+  const std::string newest = EarlierCopyName(fileName, 1);
+  if (!IsMissing(newest) && CanBeCompared(setAsideName) && SameContent(setAsideName, newest)) {
+    RemoveOwnFile(setAsideName);
+    return;
+  }
+  // Only the copies above the first free place move: one left out by an
+  // interrupted keeping is filled, and nothing older is dropped for it.
+  int free = 1;
+  while (free <= EarlierCopiesKept && !IsMissing(EarlierCopyName(fileName, free))) {
+    ++free;
+  }
+  if (free > EarlierCopiesKept) {
+    free = EarlierCopiesKept;
+    RemoveOwnFile(EarlierCopyName(fileName, free));
+  }
+  for (int generation = free; generation > 1; --generation) {
+    MoveOwnFile(EarlierCopyName(fileName, generation - 1), EarlierCopyName(fileName, generation));
+  }
+  MoveOwnFile(setAsideName, newest);
+}
+
+} // namespace hosts

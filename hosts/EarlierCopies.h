@@ -1,0 +1,31 @@
+#pragma once
+// A file a command replaced is not always dropped: the backup it replaces, and
+// a hosts file of the user's that a restore replaces, are kept beside it under
+// names of the program's own, the newest first, a few at most. So a file taken
+// for something it was not is never lost with one click.
+
+#include <string>
+
+namespace hosts {
+
+inline constexpr int EarlierCopiesKept = 3;
+
+// fileName.vexmora-1 (the newest) to fileName.vexmora-3 (the oldest).
+std::string EarlierCopyName(const std::string& fileName, int generation);
+
+// Whether a file set aside by a swap is worth keeping.
+using KeepRule = bool (*)(const std::string& setAsideName);
+
+// Refuses, with EFCreateError naming it, anything but a regular file under an
+// earlier copy's name: a folder or link there is the user's, never moved.
+void CheckEarlierCopyNames(const std::string& fileName);
+
+// Makes the set-aside file fileName's newest earlier copy by renaming it, each
+// earlier one moving down a place into the first free one and the oldest going
+// when all are taken. One holding exactly the newest's bytes is removed
+// instead. A rename never replaces a file, so a copy is whole or not there.
+// Raises EFCreateError naming the file that will not move or go, EFOpenError
+// or EReadError when the newest cannot be compared.
+void KeepAsNewestEarlierCopy(const std::string& fileName, const std::string& setAsideName);
+
+} // namespace hosts

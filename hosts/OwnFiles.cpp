@@ -1,0 +1,40 @@
+#include "hosts/OwnFiles.h"
+
+#include "vcl/Exceptions.h"
+#include "vcl/FileCalls.h"
+#include "vcl/ResourceStrings.h"
+#include "vcl/SharingRetry.h"
+#include "vcl/SysUtils.h"
+
+namespace hosts {
+
+void RaiseCreateError(const std::string& fileName, DWORD error) {
+  vcl::Raise<vcl::EFCreateError>(vcl::FileErrorText(vcl::SFCreateErrorEx, fileName, error));
+}
+
+bool IsMissing(const std::string& fileName) {
+  return vcl::CurrentFileCalls().getFileAttributes(fileName.c_str()) == INVALID_FILE_ATTRIBUTES &&
+         GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+void RefuseUnlessRegularFile(const std::string& ownName) {
+  const DWORD attributes = vcl::CurrentFileCalls().getFileAttributes(ownName.c_str());
+  const DWORD notRegular =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & notRegular) != 0) {
+    RaiseCreateError(ownName, ERROR_ALREADY_EXISTS);
+  }
+}
+
+void RemoveOwnFile(const std::string& ownName) {
+  const BOOL removed = vcl::RetriedWhileShared(
+      [&] { return vcl::CurrentFileCalls().deleteFile(ownName.c_str()); });
+  if (!removed && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    RaiseCreateError(ownName, GetLastError());
+  }
+  if (!vcl::WaitedFor([&] { return IsMissing(ownName); })) {
+    RaiseCreateError(ownName, ERROR_DELETE_PENDING);
+  }
+}
+
+} // namespace hosts
