@@ -1,5 +1,6 @@
 #include "hosts/ContentMatch.h"
 
+#include "vcl/FileCalls.h"
 #include "vcl/Handles.h"
 #include "vcl/Streams.h"
 
@@ -39,9 +40,9 @@ bool CanBeCompared(const std::string& fileName) {
 namespace {
 // Opened to look at only: no sharing rule of another program refuses that.
 bool Identity(const std::string& fileName, BY_HANDLE_FILE_INFORMATION& info) {
-  const vcl::FileHandle file(CreateFileA(fileName.c_str(), 0,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const vcl::FileHandle file(vcl::CurrentFileCalls().createFile(
+      fileName.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   return file.Valid() && GetFileInformationByHandle(file.Get(), &info);
 }
 } // namespace

@@ -1,0 +1,229 @@
+// Two copies of the program share one lock on the hosts files: a command waits
+// for the other copy's, with its window answering, for a bounded time; a box
+// never keeps the lock; and a copy that ended holding it leaves it to the next.
+// The other copy is played by threads holding the real named mutex.
+
+#include "hosts/CommandLock.h"
+#include "hosts/Commands.h"
+
+#include "hosts/DnsCache.h"
+#include "tests/SystemHosts.h"
+#include "tests/TestFiles.h"
+#include "vcl/Exceptions.h"
+#include "vcl/Handles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+using namespace testing_support;
+
+namespace {
+
+std::mutex saidLock;
+std::vector<std::string> said;
+void Record(const std::string& text) {
+  const std::lock_guard<std::mutex> lock(saidLock);
+  said.push_back(text);
+}
+bool NoFlush() noexcept {
+  return true;
+}
+
+const std::string kOriginal = "127.0.0.1 localhost\r\n10.0.0.8 intranet\r\n";
+const std::string kList = ListOfOurs("0.0.0.0 atm.youku.com\r\n");
+
+vcl::KernelHandle Event() {
+  return vcl::KernelHandle(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+}
+
+class TwoCopies : public ::testing::Test {
+protected:
+  TwoCopies() {
+    said.clear();
+    WriteBytes(SystemHostsGuard::Hosts(), kOriginal);
+    WriteBytes(folder.File("hosts"), kList);
+  }
+  SystemHostsGuard systemHosts;
+  ScratchFolder folder;
+  DnsFlushOverride noFlush{NoFlush};
+};
+
+// The other copy: takes the lock, says so, and holds it until told to let go.
+vcl::KernelHandle otherHolds;
+vcl::KernelHandle otherLetsGo;
+DWORD WINAPI HoldTheLock(void*) {
+  const vcl::KernelHandle mutex(CreateMutexA(nullptr, TRUE, hosts::CommandLockName));
+  SetEvent(otherHolds.Get());
+  WaitForSingleObject(otherLetsGo.Get(), 120000);
+  ReleaseMutex(mutex.Get());
+  return 0;
+}
+
+// The window of the waiting copy: it answers what is sent to it, and a click
+// on a button (WM_APP) runs remove-ads again.
+std::atomic<int> answered{0};
+std::atomic<int> clicksWhileWaiting{0};
+constexpr UINT kAreYouThere = WM_USER + 1;
+LRESULT CALLBACK WaitingWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+  if (message == kAreYouThere) {
+    ++answered;
+    return 1;
+  }
+  if (message == WM_APP) {
+    ++clicksWhileWaiting;
+    try {
+      hosts::RemoveAds(Record);
+    } catch (...) {
+      Record("(raised)");
+    }
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Sends to the window from another thread, as Windows and a person's clicks do,
+// until told to stop; notes every message not answered within two seconds.
+struct Prober {
+  HWND window;
+  vcl::KernelHandle stop;
+  std::atomic<int> unanswered{0};
+};
+DWORD WINAPI Probe(void* data) {
+  auto& prober = *static_cast<Prober*>(data);
+  PostMessageA(prober.window, WM_APP, 0, 0);
+  while (WaitForSingleObject(prober.stop.Get(), 200) == WAIT_TIMEOUT) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(prober.window, kAreYouThere, 0, 0, SMTO_NORMAL, 2000, &result)) {
+      ++prober.unanswered;
+    }
+  }
+  return 0;
+}
+
+// Lets the other copy go however the test ends.
+struct LetGo {
+  ~LetGo() { SetEvent(otherLetsGo.Get()); }
+};
+
+TEST_F(TwoCopies, AnotherHoldingTheLockPastTheWaitIsSaidWithTheWindowAnswering) {
+  otherHolds = Event();
+  otherLetsGo = Event();
+  const vcl::KernelHandle other(CreateThread(nullptr, 0, HoldTheLock, nullptr, 0, nullptr));
+  const LetGo letGo;
+  ASSERT_EQ(WaitForSingleObject(otherHolds.Get(), 60000), WAIT_OBJECT_0);
+
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = WaitingWindow;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = "VexmoraLockTestWindow";
+  RegisterClassA(&windowClass);
+  // Message-only: it needs no display, and takes its messages as any window.
+  const vcl::WindowHandle window(CreateWindowA("VexmoraLockTestWindow", "waiting", 0, 0, 0, 0, 0,
+                                               HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
+                                               nullptr));
+  ASSERT_NE(window.Get(), nullptr);
+  answered = 0;
+  clicksWhileWaiting = 0;
+  Prober prober{window.Get(), Event()};
+  const vcl::KernelHandle probe(CreateThread(nullptr, 0, Probe, &prober, 0, nullptr));
+  const CurrentDirectoryScope in(folder.Path());
+
+  const auto start = std::chrono::steady_clock::now();
+  hosts::RemoveAds(Record);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  SetEvent(prober.stop.Get());
+  WaitForSingleObject(probe.Get(), 60000);
+
+  EXPECT_EQ(said, std::vector<std::string>{kOtherCopyBusyMessage});
+  EXPECT_GE(waited, std::chrono::milliseconds(hosts::CommandLockWaitMs - 100));
+  EXPECT_LT(waited, std::chrono::milliseconds(hosts::CommandLockWaitMs + 20000));
+  EXPECT_GE(answered.load(), 10) << "the window did not answer while it waited";
+  EXPECT_EQ(prober.unanswered.load(), 0);
+  EXPECT_EQ(clicksWhileWaiting.load(), 1) << "the second click never came";
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
+  EXPECT_FALSE(Exists(SystemHostsGuard::Backup()));
+
+  SetEvent(otherLetsGo.Get());
+  ASSERT_EQ(WaitForSingleObject(other.Get(), 60000), WAIT_OBJECT_0);
+  said.clear();
+  hosts::RemoveAds(Record);
+  EXPECT_EQ(said, std::vector<std::string>{"修改成功"});
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kList);
+}
+
+// A copy that ended mid-command left the lock abandoned: the next command takes
+// it over, and the one after that does not wait.
+DWORD WINAPI TakeTheLockAndEnd(void*) {
+  CreateMutexA(nullptr, TRUE, hosts::CommandLockName); // neither released nor closed
+  return 0;
+}
+
+struct Command {
+  void (*run)(hosts::ShowMessageFunction);
+  std::string folder;
+};
+DWORD WINAPI RunCommand(void* data) {
+  const auto& command = *static_cast<Command*>(data);
+  const CurrentDirectoryScope in(command.folder);
+  try {
+    command.run(Record);
+  } catch (const vcl::Exception& error) {
+    Record("raised: " + error.Message());
+  }
+  return 0;
+}
+
+TEST_F(TwoCopies, AnAbandonedLockPassesToTheNextCommand) {
+  const vcl::KernelHandle ended(CreateThread(nullptr, 0, TakeTheLockAndEnd, nullptr, 0, nullptr));
+  ASSERT_EQ(WaitForSingleObject(ended.Get(), 60000), WAIT_OBJECT_0);
+
+  for (const auto run : {hosts::RemoveAds, hosts::RestoreHosts}) {
+    Command command{run, folder.Path()};
+    const vcl::KernelHandle thread(CreateThread(nullptr, 0, RunCommand, &command, 0, nullptr));
+    ASSERT_EQ(WaitForSingleObject(thread.Get(), 30000), WAIT_OBJECT_0) << "the command hangs";
+  }
+
+  EXPECT_EQ(said, (std::vector<std::string>{"修改成功", "还原成功"}));
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
+}
+
+// The first command's box stays open until its reader closes it; meanwhile the
+// other copy's command runs to completion.
+vcl::KernelHandle firstBoxShown;
+vcl::KernelHandle secondDone;
+bool secondRanWhileTheBoxWasOpen = false;
+void BoxWaitingForItsReader(const std::string& text) {
+  Record("first: " + text);
+  SetEvent(firstBoxShown.Get());
+  secondRanWhileTheBoxWasOpen = WaitForSingleObject(secondDone.Get(), 60000) == WAIT_OBJECT_0;
+}
+DWORD WINAPI FirstCopy(void* data) {
+  const CurrentDirectoryScope in(*static_cast<std::string*>(data));
+  hosts::RemoveAds(BoxWaitingForItsReader);
+  return 0;
+}
+
+TEST_F(TwoCopies, ABoxOpenInOneNeverKeepsTheOtherWaiting) {
+  firstBoxShown = Event();
+  secondDone = Event();
+  secondRanWhileTheBoxWasOpen = false;
+  std::string where = folder.Path();
+  const vcl::KernelHandle first(CreateThread(nullptr, 0, FirstCopy, &where, 0, nullptr));
+  ASSERT_EQ(WaitForSingleObject(firstBoxShown.Get(), 60000), WAIT_OBJECT_0);
+
+  Command second{hosts::RestoreHosts, folder.Path()};
+  const vcl::KernelHandle thread(CreateThread(nullptr, 0, RunCommand, &second, 0, nullptr));
+  ASSERT_EQ(WaitForSingleObject(thread.Get(), 60000), WAIT_OBJECT_0);
+  SetEvent(secondDone.Get());
+  ASSERT_EQ(WaitForSingleObject(first.Get(), 60000), WAIT_OBJECT_0);
+
+  EXPECT_EQ(said, (std::vector<std::string>{"first: 修改成功", "还原成功"}));
+  EXPECT_TRUE(secondRanWhileTheBoxWasOpen);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
+}
+
+} // namespace
