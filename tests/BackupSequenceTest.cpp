@@ -100,9 +100,12 @@ struct Injector {
   std::map<std::pair<Fault, File>, int> calls;
   int changes = 0; // calls that change the disk, counted for the power cut
   bool fired = false;
+  bool firedAfterASwap = false; // while keeping what a swap set aside
   bool off = false; // the power is cut: nothing more reaches the disk
   int heldSetAsideRefusals = 0;
   std::vector<std::string> pendingDeletes; // marked, their names still there
+  int renames = 0;                         // moves and swaps done in this click
+  std::vector<std::string> markedFirst;    // marked before any of them
 
   bool Pending(const char* name) const {
     for (const std::string& pending : pendingDeletes) {
@@ -135,6 +138,7 @@ struct Injector {
       return false;
     }
     fired = true;
+    firedAfterASwap = renames > 0;
     return true;
   }
   bool Strikes(Fault kind, HANDLE handle) { return Strikes(kind, FileOf(handle)); }
@@ -175,8 +179,10 @@ HANDLE WINAPI InjectedCreateFile(LPCSTR name, DWORD access, DWORD share,
   }
   // Opening for writing asks what creating would: security software or a
   // read-only file refuses both.
+  // An open that only looks at the file (which file a name leads to) reads
+  // nothing: a refused one only means the names are not known to be one.
   const bool writes = disposition == CREATE_ALWAYS || (access & GENERIC_WRITE) != 0;
-  if (injector->Strikes(writes ? Fault::Create : Fault::Open, file)) {
+  if (access != 0 && injector->Strikes(writes ? Fault::Create : Fault::Open, file)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
@@ -261,12 +267,21 @@ BOOL WINAPI InjectedReplace(LPCSTR replaced, LPCSTR replacement, LPCSTR setAside
     injector->off = true;
     throw PowerCut{};
   }
+  ++injector->renames;
   return ReplaceFileA(replaced, replacement, setAside, flags, nullptr, nullptr);
 }
 
 BOOL WINAPI InjectedMove(LPCSTR from, LPCSTR to, DWORD flags) {
   if (injector->PowerIsCut()) {
     throw PowerCut{};
+  }
+  // A scanner holding a set-aside file without sharing its deletion refuses
+  // its rename as well.
+  if (injector->fault.kind == Fault::SetAsideHeld && Exists(from) &&
+      std::string(from).find(".vexmora-old") != std::string::npos) {
+    ++injector->heldSetAsideRefusals;
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
   }
   if (injector->Pending(from) || injector->Pending(to) ||
       injector->Strikes(Fault::Swap, injector->Which(to))) {
@@ -278,6 +293,7 @@ BOOL WINAPI InjectedMove(LPCSTR from, LPCSTR to, DWORD flags) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  ++injector->renames;
   return MoveFileExA(from, to, flags);
 }
 
@@ -304,6 +320,9 @@ BOOL WINAPI InjectedDelete(LPCSTR name) {
       std::string(name).find(".vexmora-old") != std::string::npos) {
     if (!injector->Pending(name)) {
       injector->pendingDeletes.push_back(name);
+      if (injector->renames == 0) {
+        injector->markedFirst.push_back(name);
+      }
     }
     return TRUE;
   }
@@ -351,6 +370,27 @@ std::optional<std::string> Held(const std::string& path) {
   return content ? content : Content(hosts::SetAsideName(path));
 }
 
+// Every place a file's content may be kept: the file, the file it was set
+// aside as, and its earlier copies.
+std::vector<std::optional<std::string>> Kept(const std::string& path) {
+  std::vector<std::optional<std::string>> places{Content(path),
+                                                 Content(hosts::SetAsideName(path))};
+  for (int generation = 1; generation <= 3; ++generation) {
+    places.push_back(Content(path + ".vexmora-" + std::to_string(generation)));
+  }
+  return places;
+}
+bool KeptSomewhere(const std::string& content) {
+  for (const std::string& file : {SystemHostsGuard::Hosts(), SystemHostsGuard::Backup()}) {
+    for (const auto& place : Kept(file)) {
+      if (place == content) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 std::string Describe(const std::optional<std::string>& content) {
   return content ? std::to_string(content->size()) + " bytes" : "missing";
 }
@@ -382,6 +422,10 @@ struct Tally {
   int editedListsInAnotherForm = 0;
   int blankedWithABackup = 0;
   int pendingDeletesStopped = 0;
+  int extendedListsInstalled = 0;
+  int secondNamesRefused = 0;
+  int originalsInAnEarlierCopy = 0;
+  int originalsPushedOut = 0;
 };
 
 // Windows' own hosts file as it comes, the original of most users.
@@ -421,21 +465,61 @@ bool IsOurs(const std::optional<std::string>& content) {
   return end != std::string::npos && *content == ListOfOurs(content->substr(end + 2));
 }
 
-// The text of a file as a tool saved it, back in single bytes: without a UTF-8
-// byte-order mark, or each UTF-16 unit as the byte it holds.
+// The text of a file read as each form a tool may have saved it in: single
+// bytes without UTF-8 byte-order marks, and UTF-16 and UTF-32 of either byte
+// order at each alignment, each unit below 0x80 as its byte, a byte-order mark
+// as a line end (it starts a text), any other unit as '?'.
+std::vector<std::string> Readings(const std::string& content) {
+  std::string bytes = content;
+  for (std::size_t at; (at = bytes.find("\xEF\xBB\xBF")) != std::string::npos;) {
+    bytes.replace(at, 3, "\n");
+  }
+  std::vector<std::string> readings{bytes};
+  for (const std::size_t unit : {2u, 4u}) {
+    for (const bool big : {false, true}) {
+      for (std::size_t offset = 0; offset < unit; ++offset) {
+        std::string text;
+        for (std::size_t i = offset; i + unit <= content.size(); i += unit) {
+          unsigned long value = 0;
+          for (std::size_t b = 0; b < unit; ++b) {
+            const auto byte = static_cast<unsigned char>(content[i + (big ? b : unit - 1 - b)]);
+            value = value << 8 | byte;
+          }
+          text += value == 0xFEFF ? '\n' : value < 0x80 ? static_cast<char>(value) : '?';
+        }
+        readings.push_back(text);
+      }
+    }
+  }
+  return readings;
+}
+
+// The text as its leading byte-order mark says, or single bytes.
 std::string Plain(const std::string& content) {
-  if (content.rfind("\xEF\xBB\xBF", 0) == 0) {
-    return content.substr(3);
+  const auto begins = [&](const char* mark, std::size_t size) {
+    return content.compare(0, size, mark, size) == 0;
+  };
+  const std::vector<std::string> readings = Readings(content);
+  if (begins("\xFF\xFE\0\0", 4)) {
+    return readings[5].substr(1); // UTF-32LE at offset 0
   }
-  const bool little = content.rfind("\xFF\xFE", 0) == 0;
-  if (!little && content.rfind("\xFE\xFF", 0) != 0) {
-    return content;
+  if (begins("\0\0\xFE\xFF", 4)) {
+    return readings[9].substr(1);
   }
-  std::string bytes;
-  for (std::size_t i = 2; i + 1 < content.size(); i += 2) {
-    bytes += content[little ? i : i + 1];
+  if (begins("\xFF\xFE", 2)) {
+    return readings[1].substr(1);
   }
-  return bytes;
+  if (begins("\xFE\xFF", 2)) {
+    return readings[3].substr(1);
+  }
+  return begins("\xEF\xBB\xBF", 3) ? content.substr(3) : content;
+}
+
+// A line of this reading begins with our marker.
+bool MarksALine(const std::string& reading) {
+  const std::string text = "\n" + reading;
+  return text.find("\n" + std::string(kMarkerLine)) != std::string::npos ||
+         text.find("\r" + std::string(kMarkerLine)) != std::string::npos;
 }
 
 // A line begins with our marker, in whatever form the file was saved.
@@ -443,15 +527,52 @@ bool HoldsOurMarker(const std::optional<std::string>& content) {
   if (!content) {
     return false;
   }
-  const std::string text = "\n" + Plain(*content);
-  return text.find("\n" + std::string(kMarkerLine)) != std::string::npos ||
-         text.find("\r" + std::string(kMarkerLine)) != std::string::npos;
+  const std::vector<std::string> readings = Readings(*content);
+  return std::any_of(readings.begin(), readings.end(), MarksALine);
 }
 
-// A byte-order mark and whitespace at most: what an editor leaves of an
-// emptied file.
+// Byte-order marks, NUL bytes and whitespace at most: what an editor leaves of
+// an emptied file, or an interrupted write of its length.
 bool IsBlankText(const std::optional<std::string>& content) {
-  return content && Plain(*content).find_first_not_of(" \t\r\n") == std::string::npos;
+  return content &&
+         Plain(*content).find_first_not_of(std::string(" \t\r\n\0", 5)) == std::string::npos;
+}
+
+// The lines of a file as text, read in the form its marker shows (or its
+// byte-order mark), the marker line's checksum, trailing blanks and blank
+// lines left out.
+std::vector<std::string> TextLines(const std::string& content) {
+  std::string text = Plain(content);
+  for (const std::string& reading : Readings(content)) {
+    if (MarksALine(reading)) {
+      text = reading;
+      break;
+    }
+  }
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line, '\n');) {
+    std::istringstream parts(line);
+    for (std::string part; std::getline(parts, part, '\r');) {
+      part.erase(part.find_last_not_of(" \t") + 1);
+      if (part.rfind(kMarkerLine, 0) == 0) {
+        part = kMarkerLine;
+      }
+      if (!part.empty()) {
+        lines.push_back(part);
+      }
+    }
+  }
+  return lines;
+}
+bool EveryLineIn(const std::string& content, const std::string& other) {
+  const std::vector<std::string> others = TextLines(other);
+  for (const std::string& line : TextLines(content)) {
+    if (std::find(others.begin(), others.end(), line) == others.end()) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool IsEditedListOfOurs(const std::optional<std::string>& content) {
@@ -469,16 +590,24 @@ std::string WithCrLfLineEnds(const std::string& text) {
   return crlf;
 }
 
-// How editors and tools save the file they opened.
+// How editors and tools save the file they opened. The last ones empty it.
 const char* const kForms[] = {"with a UTF-8 byte-order mark",
                               "as UTF-16LE",
                               "as UTF-16BE",
                               "with LF line ends",
                               "with CRLF line ends",
                               "with a line put above",
+                              "with a tool's line above its UTF-8 byte-order mark",
+                              "as UTF-16LE without a byte-order mark",
+                              "as UTF-32LE",
+                              "as UTF-32BE without a byte-order mark",
+                              "with a comment line put above",
+                              "with a line ending in LF put above",
+                              "with a comment line ending in CR put above",
+                              "overwritten with NUL bytes",
                               "emptied to a byte-order mark",
                               "emptied to line ends"};
-constexpr int kFirstEmptyingForm = 6;
+constexpr int kFirstEmptyingForm = 13;
 std::string SavedInForm(int form, const std::string& content) {
   const std::string text = Plain(content);
   switch (form) {
@@ -495,6 +624,22 @@ std::string SavedInForm(int form, const std::string& content) {
   case 5:
     return "10.0.0.9 tool.example\r\n" + text;
   case 6:
+    return "10.0.0.9 tool.example\r\n" + WithUtf8Bom(text);
+  case 7:
+    return InUnits(text, 2, false, false);
+  case 8:
+    return InUnits(text, 4, false, true);
+  case 9:
+    return InUnits(text, 4, true, false);
+  case 10:
+    return "# added by a VPN tool\r\n" + text;
+  case 11:
+    return "10.0.0.9 tool.example\n" + text;
+  case 12:
+    return "# tool\r" + text;
+  case 13:
+    return std::string(content.size(), '\0');
+  case 14:
     return WithUtf8Bom("\r\n");
   default:
     return "\r\n\r\n";
@@ -593,6 +738,9 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
   for (const std::string& destination : {SystemHostsGuard::Hosts(), SystemHostsGuard::Backup()}) {
     RemovePath(hosts::StagedName(destination));
     RemovePath(hosts::SetAsideName(destination));
+    for (int generation = 1; generation <= 3; ++generation) {
+      RemovePath(destination + ".vexmora-" + std::to_string(generation));
+    }
   }
   RemovePath(SystemHostsGuard::Backup());
   WriteBytes(SystemHostsGuard::Hosts(), original);
@@ -608,6 +756,11 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
   // The user's newest own hosts file: the original, then each edit the user
   // makes to a file of their own, then what a restore gives back.
   std::optional<std::string> own = original;
+  // The backups the original has been followed by, once it was the backup:
+  // each later one different from the one before pushes it a place down the
+  // earlier copies, and the fourth drops it.
+  bool originalBackedUp = false;
+  std::vector<std::string> backupsAfterTheOriginal;
   // Replacements without our first line that have been installed.
   std::vector<std::string> handMadeInstalled;
   bool restoredLast = false;
@@ -633,7 +786,7 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
       // another form (more often an installed list of ours, the case that
       // matters).
       const int how = HoldsOurMarker(current) && chance(3) == 0 ? 3 : chance(4);
-      const int form = chance(8);
+      const int form = chance(static_cast<int>(std::size(kForms)));
       const std::string added = current + "10.0.0." + std::to_string(step) + " edited\r\n";
       const std::string edited = how == 1   ? RemoveLastLine(current)
                                  : how == 3 ? SavedInForm(form, current)
@@ -674,6 +827,39 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
                          : std::string("saves it ") + kForms[form])
           << (restoredLast ? " after a restore" : "") << (own == edited ? "" : " (not theirs)")
           << "\n";
+    }
+
+    // The user adds a line of their own to the list beside the program (and
+    // so installs the list with it).
+    if (chance(8) == 0 && HoldsOurMarker(replacement)) {
+      replacement += "192.168.1." + std::to_string(step) + " nas.local\r\n";
+      ++tally.extendedListsInstalled;
+      log << "step " << step << ": the user adds a line to the list beside the program\n";
+    }
+    // A tool makes hostsbak a second name for hosts: both commands refuse and
+    // change nothing; then the user puts their backup back as it was.
+    if (chance(15) == 0 && Exists(SystemHostsGuard::Hosts()) &&
+        Exists(SystemHostsGuard::Backup()) &&
+        !Exists(hosts::SetAsideName(SystemHostsGuard::Backup()))) {
+      const std::string backupBefore = ReadBytes(SystemHostsGuard::Backup());
+      const std::string hostsBefore = ReadBytes(SystemHostsGuard::Hosts());
+      RemovePath(SystemHostsGuard::Backup());
+      CreateHardLinkA(SystemHostsGuard::Backup().c_str(), SystemHostsGuard::Hosts().c_str(),
+                      nullptr);
+      shown.clear();
+      {
+        const CurrentDirectoryScope in(folder.Path());
+        (chance(2) == 0 ? hosts::RemoveAds : hosts::RestoreHosts)(RecordMessage);
+      }
+      const bool refused = shown == std::vector<std::string>{kBackupIsTheSystemFileMessage} &&
+                           ReadBytes(SystemHostsGuard::Hosts()) == hostsBefore;
+      RemovePath(SystemHostsGuard::Backup());
+      WriteBytes(SystemHostsGuard::Backup(), backupBefore);
+      log << "step " << step << ": hostsbak made a second name for hosts, a click\n";
+      if (!refused) {
+        return failure("a click over hostsbak as a second name for hosts was not refused");
+      }
+      ++tally.secondNamesRefused;
     }
 
     const bool present = chance(5) != 0;
@@ -772,6 +958,33 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     if (after.system == replacement && !IsOurs(replacement)) {
       handMadeInstalled.push_back(replacement);
     }
+    // Installed over an edited list of ours whose every line it holds: nothing
+    // of the user's is lost, and the list installed now holds their lines.
+    if (removeAds && own && own == before.system && IsEditedListOfOurs(before.system) &&
+        before.backup && before.replacement && after.system == before.replacement &&
+        EveryLineIn(*before.system, *before.replacement)) {
+      own = after.system;
+      log << "  (an edited list of ours whose lines the new one holds was installed over)\n";
+    }
+    // The original stays among the files and earlier copies until the backups
+    // after it have pushed it out.
+    if (!originalBackedUp && after.backup == original) {
+      originalBackedUp = true;
+    } else if (originalBackedUp && after.backup && after.backup != before.backup &&
+               (backupsAfterTheOriginal.empty() || backupsAfterTheOriginal.back() != *after.backup)) {
+      backupsAfterTheOriginal.push_back(*after.backup);
+    }
+    if (originalBackedUp && backupsAfterTheOriginal.size() <= 3) {
+      if (!KeptSomewhere(original)) {
+        return failure("the original is lost, followed by " +
+                       std::to_string(backupsAfterTheOriginal.size()) + " backups");
+      }
+      if (after.backup != original && after.system != original) {
+        ++tally.originalsInAnEarlierCopy;
+      }
+    } else if (originalBackedUp) {
+      ++tally.originalsPushedOut;
+    }
     if (own && after.system != own && after.backup != own) {
       return failure("the user's newest own hosts file is lost");
     }
@@ -827,8 +1040,11 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     }
     // A leftover of ours whose delete was only marked stops the click before
     // anything is written, backup included, and the box names it, not hosts.
+    // (One kept as an earlier copy is moved, not deleted; the file a swap of
+    // this click set aside under the same name may be marked after it.)
     for (const std::string& left : leftovers) {
-      if (!armed.Pending(left.c_str())) {
+      if (std::find(armed.markedFirst.begin(), armed.markedFirst.end(), left) ==
+          armed.markedFirst.end()) {
         continue;
       }
       ++tally.pendingDeletesStopped;
@@ -838,7 +1054,12 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
             "a leftover marked for deletion did not stop the click with a box naming it");
       }
     }
-    if (armed.fired && !raised) {
+    // The one failure that needs no box: keeping what a finished swap set
+    // aside, which then waits under its set-aside name for the next click.
+    const bool leftToKeep = armed.firedAfterASwap &&
+                            (Exists(hosts::SetAsideName(SystemHostsGuard::Hosts())) ||
+                             Exists(hosts::SetAsideName(SystemHostsGuard::Backup())));
+    if (armed.fired && !raised && !leftToKeep) {
       return failure("a failure was not reported");
     }
     // Nothing left by earlier faults (new content, files set aside) stands in
@@ -918,7 +1139,11 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
             << tally.savedInAnotherForm << " files saved in another form ("
             << tally.editedListsInAnotherForm << " edited lists of ours, "
             << tally.blankedWithABackup << " emptied beside a backup), "
-            << tally.pendingDeletesStopped << " leftovers whose delete was only marked\n";
+            << tally.pendingDeletesStopped << " leftovers whose delete was only marked; "
+            << tally.extendedListsInstalled << " lists extended beside the program, "
+            << tally.secondNamesRefused << " clicks over hostsbak as a second name refused, "
+            << tally.originalsInAnEarlierCopy << " steps with the original only in an earlier copy, "
+            << tally.originalsPushedOut << " after it was pushed out\n";
   if (replay || ran != count) {
     return;
   }
@@ -944,6 +1169,9 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
       {"edited lists of ours in another form", tally.editedListsInAnotherForm},
       {"files emptied to a byte-order mark or line ends beside a backup", tally.blankedWithABackup},
       {"leftovers whose delete was only marked", tally.pendingDeletesStopped},
+      {"lists extended beside the program", tally.extendedListsInstalled},
+      {"clicks over hostsbak as a second name", tally.secondNamesRefused},
+      {"steps with the original only in an earlier copy", tally.originalsInAnEarlierCopy},
   };
   for (const auto& [what, times] : played) {
     EXPECT_GE(times, 20) << what;

@@ -556,6 +556,13 @@ std::vector<std::string> Replacing(const std::string& name) {
               ".vexmora-old",
           "delete " + name + ".vexmora-old"};
 }
+// ... keeping the replaced file as the newest earlier copy.
+std::vector<std::string> Keeping(const std::string& name) {
+  std::vector<std::string> steps = Replacing(name);
+  steps.back() = "move " + name + ".vexmora-old to " + name +
+                 ".vexmora-1, written through, never replacing";
+  return steps;
+}
 // ... and where there is none yet.
 std::vector<std::string> Creating(const std::string& name) {
   return {"create " + name + ".vexmora-new", "write " + name + ".vexmora-new",
@@ -589,8 +596,8 @@ TEST_P(RecordedFileSteps, WriteEachFileWholeBesideItThenPutItInPlace) {
 
   EXPECT_EQ(fileSteps, GetParam().steps);
   EXPECT_EQ(shown.size(), 1u);
-  for (const char* left :
-       {"hosts.vexmora-new", "hosts.vexmora-old", "hostsbak.vexmora-new", "hostsbak.vexmora-old"}) {
+  for (const char* left : {"hosts.vexmora-new", "hosts.vexmora-old", "hostsbak.vexmora-new",
+                           "hostsbak.vexmora-old", "hostsbak.vexmora-2", "hosts.vexmora-2"}) {
     EXPECT_FALSE(Exists(SystemHostsGuard::EtcFolder() + "\\" + left)) << left;
   }
 }
@@ -602,7 +609,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     Creating("hostsbak") + Replacing("hosts")},
                       StepsCase{"RemoveAdsOverAnOlderBackup",
                                 [] { WriteBytes(SystemHostsGuard::Backup(), "older backup"); },
-                                hosts::RemoveAds, Replacing("hostsbak") + Replacing("hosts")},
+                                hosts::RemoveAds, Keeping("hostsbak") + Replacing("hosts")},
                       // Already in place: nothing is written, backup or none.
                       StepsCase{"RemoveAdsOverTheReplacementWithoutABackup",
                                 [] { WriteBytes(SystemHostsGuard::Hosts(), kReplacement); },
@@ -612,8 +619,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 [] { WriteBytes(SystemHostsGuard::Backup(), kOriginal); },
                                 hosts::RestoreHosts,
                                 {}},
+                      // The user's file the restore replaces is kept.
                       StepsCase{"Restore", [] { WriteBytes(SystemHostsGuard::Backup(), "backup"); },
-                                hosts::RestoreHosts, Replacing("hosts")},
+                                hosts::RestoreHosts, Keeping("hosts")},
                       StepsCase{"RestoreWithoutAHostsFile",
                                 [] {
                                   WriteBytes(SystemHostsGuard::Backup(), "backup");
@@ -645,7 +653,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 std::vector<std::string>{
                                     "move hostsbak.vexmora-old to hostsbak, written through, "
                                     "never replacing"} +
-                                    Replacing("hosts")}),
+                                    Keeping("hosts")}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // The system hosts file refusing its new content (security software, say):
@@ -1323,7 +1331,10 @@ TEST_P(PendingDelete, OfALeftoverStopsBeforeAnythingIsWritten) {
   const PendingDeleteCase& c = GetParam();
   WriteBytes(SystemHostsGuard::Hosts(), kOlderList);
   WriteBytes(SystemHostsGuard::Backup(), kOriginal);
-  WriteBytes(c.setAside, "left by an earlier swap");
+  // What nothing keeps: for hosts, the backup's bytes; for hostsbak, the
+  // newest earlier copy's.
+  WriteBytes(c.setAside, kOriginal);
+  WriteBytes(SystemHostsGuard::Backup() + ".vexmora-1", kOriginal);
   WriteBytes(folder.File("hosts"), kNewerList);
   const CurrentDirectoryScope in(folder.Path());
   {
