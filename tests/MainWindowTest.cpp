@@ -197,6 +197,53 @@ TEST_F(MainWindow, ClicksOnTheMainWindowWhileABoxIsOpenHaveNoEffect) {
   EXPECT_TRUE(program->Windows("TMessageForm").empty());
 }
 
+// Another copy in the middle of a command holds the lock (played by this test
+// process, holding the real named mutex): the window keeps answering, moves,
+// takes no second command, and after the wait says why nothing was done.
+TEST_F(MainWindow, WhileAnotherCopyHoldsTheLockAnswersThenSaysSo) {
+  vcl::KernelHandle otherCopy(CreateMutexA(nullptr, TRUE, "Global\\Vexmora.HostsFileCommands"));
+  ASSERT_TRUE(otherCopy.Valid());
+  Click(Button(0));
+  const auto clicked = GetTickCount();
+
+  EXPECT_TRUE(WaitUntilIdle(mainWindow, 3000)) << "the window stopped answering";
+  RECT before{};
+  GetWindowRect(mainWindow, &before);
+  SetWindowPos(mainWindow, nullptr, before.left - 40, before.top + 30, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        RECT now{};
+        GetWindowRect(mainWindow, &now);
+        return now.left == before.left - 40 && now.top == before.top + 30;
+      },
+      3000))
+      << "the window did not move";
+  Click(Button(1)); // a second command while the first waits
+  EXPECT_TRUE(program->Windows("TMessageForm").empty());
+
+  const HWND box = WaitForMessageBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_GE(GetTickCount() - clicked, 9000u);
+  EXPECT_NE(FindChildByText(box, kOtherCopyBusyMessage), nullptr);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
+  EXPECT_FALSE(Exists(SystemHostsGuard::Backup()));
+  PressKey(VK_RETURN);
+  ASSERT_TRUE(WaitForMainWindowEnabled());
+  ASSERT_TRUE(program->WaitForIdle());
+  EXPECT_TRUE(program->Windows("TMessageForm").empty()) << "the second command ran";
+
+  ReleaseMutex(otherCopy.Get());
+  otherCopy.Reset();
+  Click(Button(0));
+  const HWND done = WaitForMessageBox();
+  ASSERT_NE(done, nullptr);
+  EXPECT_NE(FindChildByText(done, "修改成功"), nullptr);
+  PressKey(VK_RETURN);
+  EXPECT_TRUE(WaitForMainWindowEnabled());
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kReplacement);
+}
+
 enum class GrowBy { Resizing, Maximising };
 
 const char* Name(GrowBy how) {

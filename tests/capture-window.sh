@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Saves a picture of the running Vexmora's main window, frame and caption bar
-# included, as $2 (PNG). $1: the build tree (its tests/vexmora_driver.exe finds
-# the window). Needs DISPLAY and a WINEPREFIX whose programs run in Wine's
+# included, as $2 (PNG); or of its window of class $3 (TMessageForm: a box). $1:
+# the build tree (its tests/vexmora_driver.exe finds the window). Needs DISPLAY and a WINEPREFIX whose programs run in Wine's
 # virtual desktop (script/wine-env makes it so); on a desktop of one's own the
 # virtual desktop is a window among others.
 set -euo pipefail
 build=$1
 output=$2
+class=${3:-TForm}
 . "$(dirname "$0")/../script/wine-env"
-rect=$("$WINE" "$build/tests/vexmora_driver.exe" wait TForm | tr -d '\r') || {
-  echo "screenshot: the main window did not appear" >&2
+rect=$("$WINE" "$build/tests/vexmora_driver.exe" wait "$class" | tr -d '\r') || {
+  echo "screenshot: no window of class $class appeared" >&2
   exit 1
 }
 read -r left top width height <<<"$rect"

@@ -2,6 +2,8 @@
 //   vexmora_driver wait CLASS            waits for a visible window, prints its rectangle
 //   vexmora_driver close CLASS           asks that window to close
 //   vexmora_driver click CLASS INDEX     clicks the INDEX-th button (from 0) of that window
+//   vexmora_driver hold-lock SECONDS     holds the program's command lock, as another copy
+//                                        of the program in the middle of a command would
 // Exit code 0 on success, 1 when the window did not come.
 
 #include "tests/driver/UiDriver.h"
@@ -24,8 +26,18 @@ HWND Find(const char* className) {
 
 int main(int argc, char** argv) {
   const std::string command = argc > 2 ? argv[1] : "";
+  if (command == "hold-lock") {
+    const HANDLE lock = CreateMutexA(nullptr, TRUE, "Global\\Vexmora.HostsFileCommands");
+    if (lock == nullptr) {
+      return 1;
+    }
+    Sleep(static_cast<DWORD>(std::stoul(argv[2]) * 1000));
+    ReleaseMutex(lock);
+    CloseHandle(lock);
+    return 0;
+  }
   if (command != "wait" && command != "close" && !(command == "click" && argc > 3)) {
-    std::fprintf(stderr, "usage: vexmora_driver wait|close|click CLASS [INDEX]\n");
+    std::fprintf(stderr, "usage: vexmora_driver wait|close|click CLASS [INDEX] | hold-lock SECONDS\n");
     return 2;
   }
   const HWND window = Find(argv[2]);
