@@ -9,10 +9,12 @@
 #include "tests/TestFiles.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Handles.h"
+#include "vcl/SharingRetry.h"
 #include "vcl/SysUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -424,9 +426,25 @@ INSTANTIATE_TEST_SUITE_P(Failures, BackupOnItsWay,
 
 // There, "hosts" is the system file itself: the box says so at once and what
 // to do, and nothing changes.
-TEST_F(RemoveAdsTest, StartedInTheEtcFolderSaysSoAndChangesNothing) {
+// The etc folder is told by the file itself, however the folder was reached:
+// by its own name, by drive Z: (Wine's view of the whole Unix tree), or with
+// "hosts" a second name for the system file in another folder.
+struct EtcFolderCase {
+  const char* label;
+  std::string (*enter)(const ScratchFolder& folder);
+  friend void PrintTo(const EtcFolderCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class StartedInTheEtcFolder : public CommandsTest,
+                              public ::testing::WithParamInterface<EtcFolderCase> {};
+
+TEST_P(StartedInTheEtcFolder, SaysSoAndChangesNothing) {
   WriteBytes(SystemHostsGuard::Backup(), "the user's original");
-  const CurrentDirectoryScope in(SystemHostsGuard::EtcFolder());
+  const std::string where = GetParam().enter(folder);
+  if (where.empty()) {
+    GTEST_SKIP() << "this way to the folder cannot be made here";
+  }
+  const CurrentDirectoryScope in(where);
   const auto started = std::chrono::steady_clock::now();
 
   hosts::RemoveAds(RecordMessage);
@@ -437,6 +455,32 @@ TEST_F(RemoveAdsTest, StartedInTheEtcFolderSaysSoAndChangesNothing) {
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "the user's original");
   EXPECT_FALSE(Exists(kHostsStaged));
 }
+
+std::string ByItsOwnName(const ScratchFolder&) {
+  return SystemHostsGuard::EtcFolder();
+}
+// Wine passes the Unix environment on, WINEPREFIX with it.
+std::string ByDriveZ(const ScratchFolder&) {
+  char prefix[MAX_PATH] = {};
+  if (GetEnvironmentVariableA("WINEPREFIX", prefix, MAX_PATH) == 0) {
+    return {};
+  }
+  std::string path = std::string("Z:") + prefix + "/drive_c/windows/system32/drivers/etc";
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES ? std::string() : path;
+}
+std::string ByAHardLinkToTheSystemFile(const ScratchFolder& folder) {
+  return CreateHardLinkA(folder.File("hosts").c_str(), SystemHostsGuard::Hosts().c_str(), nullptr)
+             ? folder.Path()
+             : std::string();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, StartedInTheEtcFolder,
+                         ::testing::Values(EtcFolderCase{"ByItsOwnName", ByItsOwnName},
+                                           EtcFolderCase{"ByDriveZ", ByDriveZ},
+                                           EtcFolderCase{"ByAHardLinkToTheSystemFile",
+                                                         ByAHardLinkToTheSystemFile}),
+                         [](const auto& param) { return std::string(param.param.label); });
 
 TEST_F(RemoveAdsTest, MissingSystemHostsIsAnOpenErrorAndWritesNoBackup) {
   WriteBytes(folder.File("hosts"), kReplacement);
@@ -1367,6 +1411,46 @@ INSTANTIATE_TEST_SUITE_P(
                       PendingDeleteCase{"BesideTheHostsFileThenRestore", kHostsSetAside,
                                         hosts::RestoreHosts, "还原成功"}),
     [](const auto& param) { return std::string(param.param.label); });
+
+// The name of a leftover whose delete was only marked goes when the scanner
+// lets go, which may be during the last pause: looked at once more after it,
+// the name is gone and the click goes on.
+std::string markedLeftover;
+int pauses = 0;
+BOOL WINAPI MarkOnly(LPCSTR name) {
+  if (lstrcmpiA(name, markedLeftover.c_str()) == 0) {
+    return TRUE; // marked: the name stays until the scanner lets go
+  }
+  return DeleteFileA(name);
+}
+void WINAPI LetGoInTheLastPause(DWORD) {
+  if (++pauses == static_cast<int>(std::size(vcl::SharingRetryWaitsMs))) {
+    DeleteFileA(markedLeftover.c_str());
+    markedLeftover.clear(); // let go: later deletes are real
+  }
+}
+
+TEST_F(RemoveAdsTest, ALeftoverGoneDuringTheLastPauseLetsTheClickGoOn) {
+  WriteBytes(SystemHostsGuard::Hosts(), kOlderList);
+  WriteBytes(SystemHostsGuard::Backup(), kOriginal);
+  WriteBytes(kHostsSetAside, kOriginal); // nothing to keep: the backup's bytes
+  WriteBytes(folder.File("hosts"), kNewerList);
+  markedLeftover = kHostsSetAside;
+  pauses = 0;
+  const CurrentDirectoryScope in(folder.Path());
+  {
+    const FileCallsOverride calls(FileCallsWith([](vcl::FileCalls& c) {
+      c.deleteFile = MarkOnly;
+      c.sleep = LetGoInTheLastPause;
+    }));
+    hosts::RemoveAds(RecordMessage);
+  }
+
+  EXPECT_EQ(shown, std::vector<std::string>{"修改成功"});
+  EXPECT_EQ(pauses, static_cast<int>(std::size(vcl::SharingRetryWaitsMs)));
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kNewerList);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
+}
 
 // Anything but a file under the program's set-aside name is not the program's:
 // never moved into the file's place, nor removed; the box names it, so the

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# The signed release, with throwaway self-signed code-signing certificates made
-# here (no network), as a table of the certificate files people have: RSA
-# exported today, RSA exported the older way (-legacy: RC2-40, as OpenSSL 1.x
-# made them), one without a password, and an ECDSA key. For each: the
+# The signed release, with throwaway code-signing certificates made here (no
+# network), as a table of the certificate files people have: RSA exported
+# today, RSA exported the older way (-legacy: RC2-40, as OpenSSL 1.x made
+# them), one without a password, an ECDSA key, an RSA certificate issued by an
+# in-house ECDSA CA of the same serial number and exported with it, and one
+# signed with a time stamp from a stand-in authority on the loopback address,
+# whose address carries a user and password. For each: the
 # signature verifies against its certificate; without it the program is the
 # unsigned release's, every byte but the PE checksum and the padding the
 # signature table needs; SHA256SUMS and BUILD-INFO describe the signed zip,
 # BUILD-INFO rightly saying whether signing again gives the same bytes; the
-# password is on no command line. Then the failures: a wrong password makes no
-# release, and leaves the release made before it byte for byte.
+# password is on no command line. Then packing over an earlier release, and the
+# failures: a wrong password, or a final move that fails, makes no release and
+# leaves the release made before it byte for byte.
 # $1: the build tree; $2: the toolchain prefix.
 set -euo pipefail
 export LC_ALL=C
@@ -16,7 +20,8 @@ build=$1
 prefix=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+tsa=
+trap '[ -z "$tsa" ] || kill "$tsa" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
@@ -63,40 +68,99 @@ unsigned_again() {
   ((differing == 0)) && [[ $padding =~ ^(00){0,7}$ ]]
 }
 
-#   label   key  export   password         signing again gives
+# A time-stamping authority of our own on the loopback address (RFC 3161
+# replies made by openssl ts), for the time-stamped row.
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Vexmora throwaway time stamps" \
+  -keyout "$work/tsa.key" -out "$work/tsa.pem" -addext "keyUsage=critical,digitalSignature" \
+  -addext "extendedKeyUsage=critical,timeStamping" 2>/dev/null
+echo 01 >"$work/tsa.serial"
+cat >"$work/tsa.cnf" <<CNF
+[ tsa ]
+default_tsa = tsa_config
+[ tsa_config ]
+serial = $work/tsa.serial
+signer_cert = $work/tsa.pem
+signer_key = $work/tsa.key
+signer_digest = sha256
+default_policy = 1.2.3.4.1
+digests = sha1, sha256
+tsa_name = yes
+ess_cert_id_alg = sha256
+CNF
+python3 "$(dirname "$0")/stand-in-tsa.py" "$work/tsa.cnf" >"$work/tsa.port" &
+tsa=$!
+for _ in $(seq 100); do [ -s "$work/tsa.port" ] && break; sleep 0.1; done
+stamp_url="http://builder:s3cret@127.0.0.1:$(cat "$work/tsa.port")/"
+
+# A self-signed certificate of $2 (rsa or ec) for "/CN=$3" into $1.key/$1.pem,
+# with serial $4 and key usage $5 where given.
+make_certificate() {
+  local newkey
+  case $2 in
+    rsa) newkey=(-newkey rsa:2048) ;;
+    ec) newkey=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1) ;;
+  esac
+  openssl req -x509 "${newkey[@]}" -nodes -days 2 -subj "/CN=$3" -keyout "$1.key" -out "$1.pem" \
+    ${4:+-set_serial "$4"} -addext "keyUsage=${5:-digitalSignature}" \
+    -addext "extendedKeyUsage=codeSigning" 2>/dev/null
+}
+
+#   label     key  export   password  issuer  stamp  signing again gives
 rows='
-rsa      rsa  -        secret           the-same-bytes
-legacy   rsa  -legacy  secret           the-same-bytes
-empty    rsa  -        -                the-same-bytes
-ecdsa    ec   -        secret           new-bytes
+rsa        rsa  -        secret    self    -      the-same-bytes
+legacy     rsa  -legacy  secret    self    -      the-same-bytes
+empty      rsa  -        -         self    -      the-same-bytes
+ecdsa      ec   -        secret    self    -      new-bytes
+ca-issued  rsa  -        secret    ca      -      the-same-bytes
+stamped    rsa  -        secret    self    tsa    new-bytes
 '
-while read -r label key export password again; do
+while read -r label key export password issuer stamp again; do
   [ -n "$label" ] || continue
   echo "== $label"
   [ "$password" = - ] && password= || password="throwaway-$RANDOM$RANDOM-$label"
   case $key in
-    rsa) newkey=(-newkey rsa:2048) keyname=RSA ;;
-    ec) newkey=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1) keyname=ECDSA ;;
+    rsa) keyname=RSA ;;
+    ec) keyname=ECDSA ;;
   esac
   subject="Vexmora throwaway $label signer"
-  openssl req -x509 "${newkey[@]}" -nodes -days 2 -subj "/CN=$subject" -keyout "$work/$label.key" \
-    -out "$work/$label.pem" -addext "keyUsage=digitalSignature" \
-    -addext "extendedKeyUsage=codeSigning" 2>/dev/null
+  chain=()
+  if [ "$issuer" = ca ]; then
+    # An in-house CA starts its serials at 1, its own included: the signer
+    # shares its serial, and even its issuer's name, with the CA.
+    make_certificate "$work/$label-ca" ec "Vexmora throwaway in-house CA" 1 digitalSignature,keyCertSign
+    openssl req -newkey rsa:2048 -nodes -subj "/CN=$subject" -keyout "$work/$label.key" \
+      -out "$work/$label.csr" 2>/dev/null
+    printf 'keyUsage=digitalSignature\nextendedKeyUsage=codeSigning\n' >"$work/$label.ext"
+    openssl x509 -req -in "$work/$label.csr" -CA "$work/$label-ca.pem" -CAkey "$work/$label-ca.key" \
+      -set_serial 1 -days 2 -extfile "$work/$label.ext" -out "$work/$label.pem" 2>/dev/null
+    chain=(-certfile "$work/$label-ca.pem")
+  else
+    make_certificate "$work/$label" "$key" "$subject"
+  fi
   openssl pkcs12 -export $([ "$export" = - ] || echo "$export") -inkey "$work/$label.key" \
-    -in "$work/$label.pem" -out "$work/$label.p12" -passout "pass:$password" 2>/dev/null
+    -in "$work/$label.pem" "${chain[@]}" -out "$work/$label.p12" -passout "pass:$password" 2>/dev/null
   : >"$work/command-lines"
   certificate=(VEXMORA_SIGN_PKCS12="$work/$label.p12" VEXMORA_SIGN_PASSWORD="$password")
+  [ "$stamp" = - ] || certificate+=(VEXMORA_SIGN_TIMESTAMP="$stamp_url")
   if ! pack "$work/$label" "${certificate[@]}" 2>"$work/$label.err"; then
-    fail "$label: no release: $(tail -2 "$work/$label.err")"
+    fail "$label: no release: $(tail -4 "$work/$label.err")"
     continue
   fi
   unpack "$work/$label"
   signed=$work/$label/unpacked/Vexmora.exe
-  verify=$(osslsigncode verify -CAfile "$work/$label.pem" -in "$signed" 2>&1) &&
-    grep -q "Signature verification: ok" <<<"$verify" &&
-    grep -q "Message digest algorithm  : SHA256" <<<"$verify" &&
-    pass "$label: the signature verifies against the certificate, SHA-256 digests" ||
-    fail "$label: the signature does not verify: $(tail -3 <<<"$verify")"
+  if [ "$issuer" = ca ]; then
+    # OpenSSL's own chain lookup takes the CA for the signer here (the same
+    # issuer and serial), so only BUILD-INFO's check of the key stands.
+    { osslsigncode verify -in "$signed" 2>&1 || true; } | grep -q "Message digest algorithm *: SHA256" &&
+      pass "$label: signed, SHA-256 digests" || fail "$label: not signed with SHA-256 digests"
+  else
+    verify=$(osslsigncode verify -CAfile "$work/$label.pem" -TSA-CAfile "$work/tsa.pem" \
+      -in "$signed" 2>&1) &&
+      grep -q "^Signature verification: ok" <<<"$verify" &&
+      grep -q "Message digest algorithm *: SHA256" <<<"$verify" &&
+      pass "$label: the signature verifies against the certificate, SHA-256 digests" ||
+      fail "$label: the signature does not verify: $(tail -3 <<<"$verify")"
+  fi
   unsigned_again "$signed" &&
     pass "$label: without its signature the program is the unsigned one (all $size bytes but the 4-byte checksum, then zero padding)" ||
     fail "$label: without its signature the program differs from the unsigned one"
@@ -109,6 +173,24 @@ while read -r label key export password again; do
   [[ $info == "signature: Authenticode, SHA-256, "*"certificate CN = $subject; key $keyname;"* ]] &&
     pass "$label: BUILD-INFO names the signature, its certificate and its $keyname key" ||
     fail "$label: BUILD-INFO does not describe the signature: $info"
+  # The time stamp as the signature holds it; never the address, nor what the
+  # environment says.
+  if [ "$stamp" = - ]; then
+    [[ $info == *"; time-stamped: no" ]] && pass "$label: BUILD-INFO says it has no time stamp" ||
+      fail "$label: BUILD-INFO claims a time stamp: $info"
+    again_info=$(VEXMORA_SIGN_TIMESTAMP=http://builder:s3cret@tsa.example/ "$root/script/build-info" \
+      "$work/$label/$zip" | grep "^signature:")
+    [[ $again_info == *"; time-stamped: no" ]] &&
+      pass "$label: a time-stamping address in the environment does not make BUILD-INFO claim one" ||
+      fail "$label: BUILD-INFO read the time stamp from the environment: $again_info"
+  else
+    [[ $info == *"; time-stamped: "*" GMT by "*"Vexmora throwaway time stamps" ]] &&
+      pass "$label: BUILD-INFO gives the time stamp's time and authority" ||
+      fail "$label: BUILD-INFO does not give the time stamp: $info"
+  fi
+  if grep -q "s3cret\|builder@\|127\.0\.0\.1\|tsa\.example" "$work/$label/BUILD-INFO"; then
+    fail "$label: BUILD-INFO carries the time-stamping address or its credentials"
+  fi
   # Signing again: the same bytes only where BUILD-INFO says so.
   pack "$work/$label-again" "${certificate[@]}" 2>/dev/null
   unpack "$work/$label-again"
@@ -133,6 +215,47 @@ while read -r label key export password again; do
     pass "$label: the password is on none of the $(wc -l <"$work/command-lines") command lines of osslsigncode and openssl"
   fi
 done <<<"$rows"
+
+# A release packed over an earlier one takes its place whole: the folder then
+# holds exactly the new release, and nothing is left beside it.
+echo "== packing over an earlier release"
+pack "$work/twice"
+pack "$work/twice" VEXMORA_SIGN_PKCS12="$work/rsa.p12" VEXMORA_SIGN_PASSWORD=x 2>/dev/null &&
+  fail "a wrong password still made a release" || true
+pack "$work/twice" VEXMORA_SIGN_PKCS12="$work/empty.p12" VEXMORA_SIGN_PASSWORD=
+held=$(cd "$work/twice" && find . -mindepth 1 | sort | tr '\n' ' ')
+[ "$held" = "./BUILD-INFO ./SHA256SUMS ./$zip " ] && pass "the folder holds exactly the new release" ||
+  fail "the folder holds: $held"
+grep -q "certificate CN = Vexmora throwaway empty signer" "$work/twice/BUILD-INFO" &&
+  pass "and it is the new one" || fail "the release in the folder is not the new one"
+left=$(find "$work" -maxdepth 1 -name '.twice.*')
+[ -z "$left" ] && pass "nothing is left beside it" || fail "left beside it: $left"
+
+# The final move failing: the earlier release is put back before the message
+# says so, and nothing under a hidden name stays.
+echo "== the final move fails"
+mkdir "$work/failing-mv"
+real_mv=$(command -v mv)
+cat >"$work/failing-mv/mv" <<MV
+#!/bin/sh
+for last; do :; done
+case "\$*" in *.twice.new.*) [ "\$last" = "$work/twice" ] && exit 1 ;; esac
+exec "$real_mv" "\$@"
+MV
+chmod +x "$work/failing-mv/mv"
+before=$(cd "$work/twice" && find . -type f -exec sha256sum {} + | sort)
+if env PATH="$work/failing-mv:$PATH" "$root/script/pack-release" "$build" "$prefix" "$work/twice" \
+  2>"$work/move.err"; then
+  fail "a failed final move still reported a release"
+else
+  grep -q "pack-release: putting the new release in place of .* failed; .*twice is as it was" \
+    "$work/move.err" && pass "the failed move is named" || fail "the failure says: $(cat "$work/move.err")"
+  after=$(cd "$work/twice" 2>/dev/null && find . -type f -exec sha256sum {} + | sort)
+  [ "$before" = "$after" ] && pass "the earlier release is back, byte for byte" ||
+    fail "the earlier release is not back: $(diff <(echo "$before") <(echo "$after") | head -5)"
+  left=$(find "$work" -maxdepth 1 -name '.twice.*')
+  [ -z "$left" ] && pass "nothing under a hidden name is left beside it" || fail "left beside it: $left"
+fi
 
 # A failed signing makes no release and leaves the one made before as it was.
 echo "== a wrong password"
