@@ -669,6 +669,11 @@ ArmedFault DrawFault(const std::function<int(int)>& chance) {
   // Only where such a call can come: reads and opens of the three files,
   // writes of the two the commands write, the swap into place.
   fault.kind = chance(5) == 0 ? Fault::PowerCut : static_cast<Fault>(1 + chance(13));
+  // A swap left half done is the fault with most to recover from: drawn twice
+  // as often as a refused one.
+  if (fault.kind == Fault::Swap && chance(2) == 0) {
+    fault.kind = Fault::SwapHalfDone;
+  }
   switch (fault.kind) {
   case Fault::Open:
   case Fault::Read:
@@ -702,7 +707,7 @@ ArmedFault DrawFault(const std::function<int(int)>& chance) {
     break;
   case Fault::PowerCut:
     fault.at = chance(8); // any call that changes the disk, in order
-    fault.unflushedLost = chance(3) != 0;
+    fault.unflushedLost = chance(4) != 0;
     break;
   default:
     fault.file = File::Other;
@@ -1102,6 +1107,9 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
 
   unsigned first = 1;
   unsigned count = 300;
+  if (const char* more = std::getenv("VEXMORA_SEQUENCES")) {
+    count = std::max(300u, static_cast<unsigned>(std::strtoul(more, nullptr, 10)));
+  }
   const char* replay = std::getenv("VEXMORA_SEED");
   if (replay) {
     first = static_cast<unsigned>(std::strtoul(replay, nullptr, 10));

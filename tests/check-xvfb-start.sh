@@ -46,8 +46,29 @@ check "DISPLAY answers with the screen xvfb_start asked for ($screen)" '[ "$scre
 kill "$stand_in"
 wait "$stand_in" 2>/dev/null || true
 check "DISPLAY still answers once the stand-in is gone" 'xdpyinfo >/dev/null 2>&1'
+# Another server, not ours, lives on across xvfb_stop.
+m=$((n + 1))
+while [ -e "/tmp/.X$m-lock" ] || [ -e "/tmp/.X11-unix/X$m" ] || [ ":$m" = "$DISPLAY" ]; do m=$((m + 1)); done
+Xvfb ":$m" -screen 0 640x480x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+other=$!
+trap 'kill "$other" 2>/dev/null || true; xvfb_stop' EXIT
+for _ in $(seq 100); do DISPLAY=":$m" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 own=$XVFB_PID
 xvfb_stop
 check "xvfb_stop stopped the server xvfb_start started" '! kill -0 "$own" 2>/dev/null'
 check "and nothing answers on its display after it" '! xdpyinfo >/dev/null 2>&1'
+check "another server still answers after xvfb_stop" 'DISPLAY=":$m" xdpyinfo >/dev/null 2>&1'
+kill "$other" 2>/dev/null || true
+
+# When Xvfb cannot start, xvfb_start says what Xvfb said, and leaves no file.
+fake=$(mktemp -d)
+printf '#!/bin/sh\necho "Fatal server error: no screens found (a stand-in)" >&2\nexit 1\n' >"$fake/Xvfb"
+chmod +x "$fake/Xvfb"
+before=$(ls /tmp | sort)
+said=$(PATH="$fake:$PATH" xvfb_start 2>&1) && started=yes || started=no
+after=$(ls /tmp | sort)
+rm -rf "$fake"
+check "xvfb_start fails when Xvfb does" '[ "$started" = no ]'
+check "and says what Xvfb said ($said)" 'grep -q "no screens found (a stand-in)" <<<"$said"'
+check "and leaves no file of its own in /tmp" '[ "$(comm -13 <(echo "$before") <(echo "$after"))" = "" ]'
 exit $fail
