@@ -58,7 +58,7 @@ vcl::KernelHandle otherLetsGo;
 DWORD WINAPI HoldTheLock(void*) {
   const vcl::KernelHandle mutex(CreateMutexA(nullptr, TRUE, hosts::CommandLockName));
   SetEvent(otherHolds.Get());
-  WaitForSingleObject(otherLetsGo.Get(), 120000);
+  WaitForSingleObject(otherLetsGo.Get(), 30000); // a stuck copy, for 30 s
   ReleaseMutex(mutex.Get());
   return 0;
 }
