@@ -118,9 +118,8 @@ int Copy(int mebibytes, int runs) {
           mebibytes, runs);
   Compare("whole write", OursReplace, "ReplaceWholeFile", SystemReplace,
           "CopyFileA+FlushFileBuffers+ReplaceFileA", source, destination, mebibytes, runs);
-  Compare("whole write keeping the replaced file", OursReplaceKeeping,
-          "ReplaceWholeFile keeping", OursReplace, "ReplaceWholeFile", source, destination,
-          mebibytes, runs);
+  Compare("whole write keeping the replaced file", OursReplaceKeeping, "ReplaceWholeFile keeping",
+          OursReplace, "ReplaceWholeFile", source, destination, mebibytes, runs);
   for (int generation = 1; generation <= hosts::EarlierCopiesKept; ++generation) {
     DeleteFileA(hosts::EarlierCopyName(destination, generation).c_str());
   }

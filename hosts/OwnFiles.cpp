@@ -27,8 +27,8 @@ void RefuseUnlessRegularFile(const std::string& ownName) {
 }
 
 void RemoveOwnFile(const std::string& ownName) {
-  const BOOL removed = vcl::RetriedWhileShared(
-      [&] { return vcl::CurrentFileCalls().deleteFile(ownName.c_str()); });
+  const BOOL removed =
+      vcl::RetriedWhileShared([&] { return vcl::CurrentFileCalls().deleteFile(ownName.c_str()); });
   if (!removed && GetLastError() != ERROR_FILE_NOT_FOUND) {
     RaiseCreateError(ownName, GetLastError());
   }

@@ -101,7 +101,7 @@ struct Injector {
   int changes = 0; // calls that change the disk, counted for the power cut
   bool fired = false;
   bool firedAfterASwap = false; // while keeping what a swap set aside
-  bool off = false; // the power is cut: nothing more reaches the disk
+  bool off = false;             // the power is cut: nothing more reaches the disk
   int heldSetAsideRefusals = 0;
   std::vector<std::string> pendingDeletes; // marked, their names still there
   int renames = 0;                         // moves and swaps done in this click
@@ -373,8 +373,7 @@ std::optional<std::string> Held(const std::string& path) {
 // Every place a file's content may be kept: the file, the file it was set
 // aside as, and its earlier copies.
 std::vector<std::optional<std::string>> Kept(const std::string& path) {
-  std::vector<std::optional<std::string>> places{Content(path),
-                                                 Content(hosts::SetAsideName(path))};
+  std::vector<std::optional<std::string>> places{Content(path), Content(hosts::SetAsideName(path))};
   for (int generation = 1; generation <= 3; ++generation) {
     places.push_back(Content(path + ".vexmora-" + std::to_string(generation)));
   }
@@ -976,7 +975,8 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     if (!originalBackedUp && after.backup == original) {
       originalBackedUp = true;
     } else if (originalBackedUp && after.backup && after.backup != before.backup &&
-               (backupsAfterTheOriginal.empty() || backupsAfterTheOriginal.back() != *after.backup)) {
+               (backupsAfterTheOriginal.empty() ||
+                backupsAfterTheOriginal.back() != *after.backup)) {
       backupsAfterTheOriginal.push_back(*after.backup);
     }
     if (originalBackedUp && backupsAfterTheOriginal.size() <= 3) {
@@ -1061,9 +1061,9 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     }
     // The one failure that needs no box: keeping what a finished swap set
     // aside, which then waits under its set-aside name for the next click.
-    const bool leftToKeep = armed.firedAfterASwap &&
-                            (Exists(hosts::SetAsideName(SystemHostsGuard::Hosts())) ||
-                             Exists(hosts::SetAsideName(SystemHostsGuard::Backup())));
+    const bool leftToKeep =
+        armed.firedAfterASwap && (Exists(hosts::SetAsideName(SystemHostsGuard::Hosts())) ||
+                                  Exists(hosts::SetAsideName(SystemHostsGuard::Backup())));
     if (armed.fired && !raised && !leftToKeep) {
       return failure("a failure was not reported");
     }
@@ -1150,8 +1150,9 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
             << tally.pendingDeletesStopped << " leftovers whose delete was only marked; "
             << tally.extendedListsInstalled << " lists extended beside the program, "
             << tally.secondNamesRefused << " clicks over hostsbak as a second name refused, "
-            << tally.originalsInAnEarlierCopy << " steps with the original only in an earlier copy, "
-            << tally.originalsPushedOut << " after it was pushed out\n";
+            << tally.originalsInAnEarlierCopy
+            << " steps with the original only in an earlier copy, " << tally.originalsPushedOut
+            << " after it was pushed out\n";
   if (replay || ran != count) {
     return;
   }

@@ -275,10 +275,10 @@ INSTANTIATE_TEST_SUITE_P(
                        kOriginal, WithUtf8Bom(kEditedList), kOriginal, kKept},
         SystemFileCase{"SavedAsUtf16ChangesNothing", AsUtf16(kEditedList, false), kOriginal,
                        AsUtf16(kEditedList, false), kOriginal, kKept},
-        SystemFileCase{"SavedAsUtf16BigEndianChangesNothing", AsUtf16(kEditedList, true),
-                       kOriginal, AsUtf16(kEditedList, true), kOriginal, kKept},
-        SystemFileCase{"SavedWithLfLineEndsChangesNothing", WithLfLineEnds(kEditedList),
-                       kOriginal, WithLfLineEnds(kEditedList), kOriginal, kKept},
+        SystemFileCase{"SavedAsUtf16BigEndianChangesNothing", AsUtf16(kEditedList, true), kOriginal,
+                       AsUtf16(kEditedList, true), kOriginal, kKept},
+        SystemFileCase{"SavedWithLfLineEndsChangesNothing", WithLfLineEnds(kEditedList), kOriginal,
+                       WithLfLineEnds(kEditedList), kOriginal, kKept},
         SystemFileCase{"WithALineAboveOursChangesNothing", "10.0.0.8 vpn\r\n" + kOlderList,
                        kOriginal, "10.0.0.8 vpn\r\n" + kOlderList, kOriginal, kKept},
         SystemFileCase{"SavedAsUtf16WithoutABackupIsBackedUp", AsUtf16(kEditedList, false),
@@ -335,8 +335,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SystemFileCase{"NulBytes", std::string(3000, '\0'), kOriginal, kNewerList,
                                      kOriginal, kInstalled},
                       SystemFileCase{"NulBytesWhereAListWasInUtf16",
-                                     AsUtf16(std::string(700, '\0'), false), kOriginal,
-                                     kNewerList, kOriginal, kInstalled}),
+                                     AsUtf16(std::string(700, '\0'), false), kOriginal, kNewerList,
+                                     kOriginal, kInstalled}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // The new backup is written under another name and put in place: whatever
@@ -603,8 +603,8 @@ std::vector<std::string> Replacing(const std::string& name) {
 // ... keeping the replaced file as the newest earlier copy.
 std::vector<std::string> Keeping(const std::string& name) {
   std::vector<std::string> steps = Replacing(name);
-  steps.back() = "move " + name + ".vexmora-old to " + name +
-                 ".vexmora-1, written through, never replacing";
+  steps.back() =
+      "move " + name + ".vexmora-old to " + name + ".vexmora-1, written through, never replacing";
   return steps;
 }
 // ... and where there is none yet.

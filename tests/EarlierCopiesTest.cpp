@@ -92,14 +92,13 @@ const std::nullopt_t kNone = std::nullopt;
 
 INSTANTIATE_TEST_SUITE_P(
     Clicks, KeptBackups,
-    ::testing::Values(GenerationsCase{"TheFirstBackupKeepsNothing", {"A"}, {kNone, kNone, kNone, kNone}},
-                      GenerationsCase{"TheSecondKeepsTheFirst", {"A", "B"}, {"A", kNone, kNone, kNone}},
-                      GenerationsCase{"FourKeepThree", {"A", "B", "C", "D"}, {"C", "B", "A", kNone}},
-                      GenerationsCase{"FiveDropTheOldest",
-                                      {"A", "B", "C", "D", "E"},
-                                      {"D", "C", "B", kNone}},
-                      // The same file of the user's backed up again is another backup.
-                      GenerationsCase{"AFileBackedUpAgain", {"A", "B", "A"}, {"B", "A", kNone, kNone}}),
+    ::testing::Values(
+        GenerationsCase{"TheFirstBackupKeepsNothing", {"A"}, {kNone, kNone, kNone, kNone}},
+        GenerationsCase{"TheSecondKeepsTheFirst", {"A", "B"}, {"A", kNone, kNone, kNone}},
+        GenerationsCase{"FourKeepThree", {"A", "B", "C", "D"}, {"C", "B", "A", kNone}},
+        GenerationsCase{"FiveDropTheOldest", {"A", "B", "C", "D", "E"}, {"D", "C", "B", kNone}},
+        // The same file of the user's backed up again is another backup.
+        GenerationsCase{"AFileBackedUpAgain", {"A", "B", "A"}, {"B", "A", kNone, kNone}}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // The documented way back: an earlier copy copied over hostsbak. The backup it
@@ -143,8 +142,8 @@ TEST_P(RestoreOver, KeepsWhatHoldsAnythingOfTheUsers) {
     EXPECT_EQ(kept, (std::vector<std::optional<std::string>>{GetParam().hostsBefore,
                                                              "kept before\r\n", kNone, kNone}));
   } else {
-    EXPECT_EQ(kept, (std::vector<std::optional<std::string>>{"kept before\r\n", kNone, kNone,
-                                                             kNone}));
+    EXPECT_EQ(kept,
+              (std::vector<std::optional<std::string>>{"kept before\r\n", kNone, kNone, kNone}));
   }
   EXPECT_EQ(KeptCopies(SystemHostsGuard::Backup()),
             std::vector<std::optional<std::string>>(4, std::nullopt));
@@ -153,7 +152,8 @@ TEST_P(RestoreOver, KeepsWhatHoldsAnythingOfTheUsers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RestoreOver,
-    ::testing::Values(RestoreCase{"TheUsersNewerFile", "127.0.0.1 localhost\r\n10.0.0.9 nas\r\n", true},
+    ::testing::Values(RestoreCase{"TheUsersNewerFile", "127.0.0.1 localhost\r\n10.0.0.9 nas\r\n",
+                                  true},
                       RestoreCase{"AnEditedListOfOurs", kList + "10.0.0.9 nas\r\n", true},
                       RestoreCase{"AListOfOursAsShipped", kList, false},
                       RestoreCase{"ABlankFile", "\xEF\xBB\xBF\r\n", false},
@@ -184,7 +184,8 @@ TEST_P(CutBetweenTheSwapAndTheKeeping, LosesNeitherFile) {
   WriteBytes(SystemHostsGuard::Hosts(), "the user's newer file");
   renamesBeforeTheCut = GetParam();
   {
-    const FileCallsOverride calls(FileCallsWith([](vcl::FileCalls& c) { c.moveFileEx = MoveCutShort; }));
+    const FileCallsOverride calls(
+        FileCallsWith([](vcl::FileCalls& c) { c.moveFileEx = MoveCutShort; }));
     const CurrentDirectoryScope in(folder.Path());
     EXPECT_THROW(hosts::RemoveAds(RecordMessage), PowerCut);
   }

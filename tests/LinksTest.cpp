@@ -57,8 +57,9 @@ struct PlayedLink {
 };
 PlayedLink link;
 
-HANDLE WINAPI OpenThroughLink(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                              DWORD disposition, DWORD flags, HANDLE model) {
+HANDLE WINAPI OpenThroughLink(LPCSTR name, DWORD access, DWORD share,
+                              LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                              HANDLE model) {
   const bool through = link.there && SameName(name, link.name);
   return CreateFileA(through ? link.target.c_str() : name, access, share, security, disposition,
                      flags, model);
@@ -250,8 +251,11 @@ TEST_P(NotAFileUnderOurName, IsNeverMovedAndTheBoxNamesIt) {
   if (c.thing == Thing::Folder) {
     ASSERT_TRUE(CreateDirectoryA(c.name.c_str(), nullptr));
   } else {
-    link = {c.name, c.thing == Thing::FileLink ? folder.File("elsewhere") : folder.Path(),
-            c.thing == Thing::DirectoryLink, true, {}};
+    link = {c.name,
+            c.thing == Thing::FileLink ? folder.File("elsewhere") : folder.Path(),
+            c.thing == Thing::DirectoryLink,
+            true,
+            {}};
     calls.emplace(PlayingTheLink());
   }
   const CurrentDirectoryScope in(folder.Path());

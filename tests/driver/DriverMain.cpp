@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command != "wait" && command != "close" && !(command == "click" && argc > 3)) {
-    std::fprintf(stderr, "usage: vexmora_driver wait|close|click CLASS [INDEX] | hold-lock SECONDS\n");
+    std::fprintf(stderr,
+                 "usage: vexmora_driver wait|close|click CLASS [INDEX] | hold-lock SECONDS\n");
     return 2;
   }
   const HWND window = Find(argv[2]);
