@@ -5,6 +5,15 @@
 # its own /tmp): started here, then its lock and socket files are removed, so
 # only its abstract socket answers, which no look at /tmp can see.
 set -euo pipefail
+# Run in a process namespace of its own where one can be had: a broken
+# xvfb_stop that kills servers it did not start then reaches only this test's.
+if [ -z "${VEXMORA_OWN_PIDS:-}" ]; then
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(--user --map-root-user)
+  if unshare "${as_root[@]}" --pid --fork --mount-proc true 2>/dev/null; then
+    exec env VEXMORA_OWN_PIDS=1 unshare "${as_root[@]}" --pid --fork --mount-proc bash "$0" "$@"
+  fi
+fi
 . "$(dirname "$0")/../script/wine-env"
 unset DISPLAY
 
