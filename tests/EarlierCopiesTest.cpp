@@ -36,10 +36,11 @@ std::string Kept(const std::string& file, int generation) {
 std::optional<std::string> Content(const std::string& path) {
   return Exists(path) ? std::optional(ReadBytes(path)) : std::nullopt;
 }
-// What the earlier copies of a file hold, the newest first.
+// What the earlier copies of a file hold, the newest first: three are kept,
+// so the fourth place is always looked at too.
 std::vector<std::optional<std::string>> KeptCopies(const std::string& file) {
   std::vector<std::optional<std::string>> copies;
-  for (int generation = 1; generation <= hosts::EarlierCopiesKept + 1; ++generation) {
+  for (int generation = 1; generation <= 4; ++generation) {
     copies.push_back(Content(Kept(file, generation)));
   }
   return copies;
