@@ -4,6 +4,8 @@
 #include "hosts/TextForm.h"
 #include "vcl/Streams.h"
 
+#include <algorithm>
+#include <optional>
 #include <set>
 #include <vector>
 
