@@ -5,13 +5,21 @@
 # its own /tmp): started here, then its lock and socket files are removed, so
 # only its abstract socket answers, which no look at /tmp can see.
 set -euo pipefail
-# Run in a process namespace of its own where one can be had: a broken
-# xvfb_stop that kills servers it did not start then reaches only this test's.
-if [ -z "${VEXMORA_OWN_PIDS:-}" ]; then
+# Run in namespaces of its own where they can be had (processes, network, and
+# a /tmp of its own, the sources' folder kept in sight where they are under
+# /tmp): a broken xvfb_stop that kills servers it did not start then reaches
+# only this test's, and no server here can see another's files or sockets.
+if [ -z "${VEXMORA_OWN_NAMESPACES:-}" ]; then
   as_root=()
   [ "$(id -u)" -eq 0 ] || as_root=(--user --map-root-user)
-  if unshare "${as_root[@]}" --pid --fork --mount-proc true 2>/dev/null; then
-    exec env VEXMORA_OWN_PIDS=1 unshare "${as_root[@]}" --pid --fork --mount-proc bash "$0" "$@"
+  sources=$(cd "$(dirname "$0")/.." && pwd -P)
+  # shellcheck disable=SC2016
+  private='mount --bind /tmp /mnt && mount -t tmpfs tmpfs /tmp &&
+    case $1 in /tmp/*) mkdir -p "$1" && mount --bind "/mnt${1#/tmp}" "$1" ;; esac && umount -l /mnt'
+  isolated=(unshare "${as_root[@]}" --pid --fork --mount-proc --mount --net)
+  if "${isolated[@]}" sh -c "$private" sh "$sources" 2>/dev/null; then
+    exec env VEXMORA_OWN_NAMESPACES=1 "${isolated[@]}" \
+      bash -c "$private"' && exec bash "$2/tests/check-xvfb-start.sh"' bash "$sources" "$sources"
   fi
 fi
 . "$(dirname "$0")/../script/wine-env"
