@@ -12,17 +12,9 @@
 
 namespace {
 
-// The first window of a Wine session waits for Wine's desktop process, which a
-// loaded machine may start late: the window is asked for again, for a while.
 vcl::WindowHandle VisibleWindow() {
-  for (int tries = 0;; ++tries) {
-    vcl::WindowHandle window(CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10,
-                                             nullptr, nullptr, GetModuleHandleA(nullptr), nullptr));
-    if (window.Valid() || tries == 300) {
-      return window;
-    }
-    Sleep(100);
-  }
+  return vcl::WindowHandle(CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10,
+                                           nullptr, nullptr, GetModuleHandleA(nullptr), nullptr));
 }
 
 TEST(WindowDisabler, DisablesTheThreadsWindowsWhileItLivesAndEnablesThemAfter) {
