@@ -244,6 +244,24 @@ TEST_F(MainWindow, WhileAnotherCopyHoldsTheLockAnswersThenSaysSo) {
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kReplacement);
 }
 
+// Closed while it waits for the other copy: the program ends, as a person asked,
+// with no box and nothing changed.
+TEST_F(MainWindow, ClosedWhileWaitingForAnotherCopyEndsWithoutABox) {
+  vcl::KernelHandle otherCopy(CreateMutexA(nullptr, TRUE, "Global\\Vexmora.HostsFileCommands"));
+  ASSERT_TRUE(otherCopy.Valid());
+  Click(Button(0));
+  ASSERT_TRUE(WaitUntilIdle(mainWindow, 3000));
+
+  const auto closing = GetTickCount();
+  ASSERT_TRUE(ClickCloseButton(mainWindow));
+
+  EXPECT_EQ(program->WaitForExit(), 0u);
+  EXPECT_LT(GetTickCount() - closing, 9000u) << "it waited for the other copy before it closed";
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
+  EXPECT_FALSE(Exists(SystemHostsGuard::Backup()));
+  ReleaseMutex(otherCopy.Get());
+}
+
 enum class GrowBy { Resizing, Maximising };
 
 const char* Name(GrowBy how) {
