@@ -1452,66 +1452,6 @@ TEST_F(RemoveAdsTest, ALeftoverGoneDuringTheLastPauseLetsTheClickGoOn) {
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
 }
 
-// Anything but a file under the program's set-aside name is not the program's:
-// never moved into the file's place, nor removed; the box names it, so the
-// user knows what to remove.
-struct NotAFileCase {
-  const char* label;
-  std::string folderName;
-  void (*arrange)();
-  void (*command)(hosts::ShowMessageFunction);
-  friend void PrintTo(const NotAFileCase& c, std::ostream* out) { *out << c.label; }
-};
-
-class FolderUnderOurName : public CommandsTest,
-                           public ::testing::WithParamInterface<NotAFileCase> {};
-
-TEST_P(FolderUnderOurName, IsNeverMovedAndTheBoxNamesIt) {
-  const NotAFileCase& c = GetParam();
-  WriteBytes(SystemHostsGuard::Backup(), kOriginal);
-  WriteBytes(folder.File("hosts"), kNewerList);
-  c.arrange();
-  ASSERT_TRUE(CreateDirectoryA(c.folderName.c_str(), nullptr));
-  const std::optional<std::string> hostsBefore =
-      Exists(SystemHostsGuard::Hosts()) ? std::optional(ReadBytes(SystemHostsGuard::Hosts()))
-                                        : std::nullopt;
-  const CurrentDirectoryScope in(folder.Path());
-
-  const auto error = Raised<vcl::EFCreateError>(c.command);
-
-  EXPECT_EQ(error.Message(), CreateErrorText(c.folderName, ERROR_ALREADY_EXISTS));
-  const DWORD attributes = GetFileAttributesA(c.folderName.c_str());
-  EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
-  EXPECT_EQ(Exists(SystemHostsGuard::Hosts()), hostsBefore.has_value());
-  if (hostsBefore) {
-    EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), *hostsBefore);
-  }
-  if (Exists(SystemHostsGuard::Backup())) {
-    EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
-  }
-  EXPECT_TRUE(events.empty());
-}
-
-void HostsMissing() {
-  RemovePath(SystemHostsGuard::Hosts());
-}
-void HostsThere() {}
-void BackupMissing() {
-  RemovePath(SystemHostsGuard::Backup());
-}
-
-INSTANTIATE_TEST_SUITE_P(Places, FolderUnderOurName,
-                         ::testing::Values(NotAFileCase{"HostsMissingThenRemoveAds", kHostsSetAside,
-                                                        HostsMissing, hosts::RemoveAds},
-                                           NotAFileCase{"HostsMissingThenRestore", kHostsSetAside,
-                                                        HostsMissing, hosts::RestoreHosts},
-                                           NotAFileCase{"BesideTheHostsFileThenRemoveAds",
-                                                        kHostsSetAside, HostsThere,
-                                                        hosts::RemoveAds},
-                                           NotAFileCase{"BackupMissingThenRestore", kBackupSetAside,
-                                                        BackupMissing, hosts::RestoreHosts}),
-                         [](const auto& param) { return std::string(param.param.label); });
-
 // Two running copies of the program: a command started while another runs
 // waits for it, then runs on what it left. Played by two threads through the
 // file-call seam: the first stops half way (its backup about to be written)

@@ -42,6 +42,10 @@ bool CountFlush() noexcept {
 const std::string kOriginal = "127.0.0.1 localhost\r\n10.0.0.8 intranet\r\n";
 const std::string kList = ListOfOurs("0.0.0.0 atm.youku.com\r\n");
 
+std::optional<std::string> Content(const std::string& path) {
+  return Exists(path) ? std::optional(ReadBytes(path)) : std::nullopt;
+}
+
 bool SameName(const char* one, const std::string& other) {
   return lstrcmpiA(vcl::ExpandFileName(one).c_str(), other.c_str()) == 0;
 }
@@ -230,13 +234,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.label); });
 
 // Anything but a regular file under a name of ours, whatever it is, is the
-// user's: never moved, never removed, named in the box, nothing changed.
+// user's: never moved into the file's place (also where the file is missing
+// and the name would otherwise be put back), never removed, named in the box,
+// nothing changed.
 enum class Thing { Folder, FileLink, DirectoryLink };
 struct NotAFileCase {
   const char* label;
   Thing thing;
   std::string name;
   void (*command)(hosts::ShowMessageFunction);
+  void (*arrange)() = [] {}; // after the files are written
   friend void PrintTo(const NotAFileCase& c, std::ostream* out) { *out << c.label; }
 };
 
@@ -247,6 +254,9 @@ TEST_P(NotAFileUnderOurName, IsNeverMovedAndTheBoxNamesIt) {
   WriteBytes(SystemHostsGuard::Hosts(), kUsersNewer);
   WriteBytes(SystemHostsGuard::Backup(), kOriginal);
   WriteBytes(folder.File("elsewhere"), "a file of the user's elsewhere");
+  c.arrange();
+  const std::optional<std::string> hostsBefore = Content(SystemHostsGuard::Hosts());
+  const std::optional<std::string> backupBefore = Content(SystemHostsGuard::Backup());
   std::optional<FileCallsOverride> calls;
   if (c.thing == Thing::Folder) {
     ASSERT_TRUE(CreateDirectoryA(c.name.c_str(), nullptr));
@@ -269,11 +279,18 @@ TEST_P(NotAFileUnderOurName, IsNeverMovedAndTheBoxNamesIt) {
     EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
     RemoveDirectoryA(c.name.c_str());
   }
-  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kUsersNewer);
-  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
+  EXPECT_EQ(Content(SystemHostsGuard::Hosts()), hostsBefore);
+  EXPECT_EQ(Content(SystemHostsGuard::Backup()), backupBefore);
   EXPECT_EQ(ReadBytes(folder.File("elsewhere")), "a file of the user's elsewhere");
   EXPECT_TRUE(shown.empty());
   EXPECT_EQ(flushes, 0);
+}
+
+void HostsMissing() {
+  RemovePath(SystemHostsGuard::Hosts());
+}
+void BackupMissing() {
+  RemovePath(SystemHostsGuard::Backup());
 }
 
 const std::string kHostsSetAside = SystemHostsGuard::Hosts() + ".vexmora-old";
@@ -299,7 +316,15 @@ INSTANTIATE_TEST_SUITE_P(
         NotAFileCase{"FolderAsAHostsCopyThenRestore", Thing::Folder, kHostsKept2,
                      hosts::RestoreHosts},
         NotAFileCase{"FileLinkAsAHostsCopyThenRestore", Thing::FileLink, kHostsKept2,
-                     hosts::RestoreHosts}),
+                     hosts::RestoreHosts},
+        // Where the file itself is missing, the set-aside name is where its old
+        // content would wait to be put back.
+        NotAFileCase{"FolderAsHostsSetAsideHostsMissingThenRemoveAds", Thing::Folder,
+                     kHostsSetAside, hosts::RemoveAds, HostsMissing},
+        NotAFileCase{"FolderAsHostsSetAsideHostsMissingThenRestore", Thing::Folder, kHostsSetAside,
+                     hosts::RestoreHosts, HostsMissing},
+        NotAFileCase{"FolderAsBackupSetAsideBackupMissingThenRestore", Thing::Folder,
+                     kBackupSetAside, hosts::RestoreHosts, BackupMissing}),
     [](const auto& param) { return std::string(param.param.label); });
 
 } // namespace
