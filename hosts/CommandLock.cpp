@@ -17,7 +17,20 @@ CommandLock::~CommandLock() {
   }
 }
 
+namespace {
+// Set while this thread waits for the lock, handling the window's messages.
+thread_local bool waitingForTheLock = false;
+
+struct WaitingForTheLock {
+  WaitingForTheLock() { waitingForTheLock = true; }
+  ~WaitingForTheLock() { waitingForTheLock = false; }
+  WaitingForTheLock(const WaitingForTheLock&) = delete;
+  WaitingForTheLock& operator=(const WaitingForTheLock&) = delete;
+};
+} // namespace
+
 CommandLock::Outcome CommandLock::Take() {
+  const WaitingForTheLock waiting;
   const HANDLE mutex = mutex_.Get();
   const DWORD start = GetTickCount();
   for (;;) {
@@ -42,23 +55,6 @@ CommandLock::Outcome CommandLock::Take() {
   }
 }
 
-namespace {
-// Set while this thread waits for the lock, handling the window's messages.
-thread_local bool waitingForTheLock = false;
-
-struct WaitingForTheLock {
-  WaitingForTheLock() { waitingForTheLock = true; }
-  ~WaitingForTheLock() { waitingForTheLock = false; }
-  WaitingForTheLock(const WaitingForTheLock&) = delete;
-  WaitingForTheLock& operator=(const WaitingForTheLock&) = delete;
-};
-
-CommandLock::Outcome Take(CommandLock& lock) {
-  const WaitingForTheLock waiting;
-  return lock.Take();
-}
-} // namespace
-
 void RunHoldingTheLock(const char* (*command)(), void (*showMessage)(const std::string& text)) {
   if (waitingForTheLock) {
     return;
@@ -66,7 +62,7 @@ void RunHoldingTheLock(const char* (*command)(), void (*showMessage)(const std::
   const char* said = nullptr;
   {
     CommandLock lock;
-    switch (Take(lock)) {
+    switch (lock.Take()) {
     case CommandLock::Outcome::Taken:
       said = command();
       break;
