@@ -152,8 +152,7 @@ bool IsWhitespace(char32_t character) {
   return character == ' ' || character == '\t' || character == '\r' || character == '\n';
 }
 
-} // namespace
-
+// Each encoding at each alignment its units can take.
 std::vector<TextForm> EveryTextForm() {
   std::vector<TextForm> forms{{Encoding::Bytes, 0}};
   for (const Encoding encoding : {Encoding::Utf16LittleEndian, Encoding::Utf16BigEndian,
@@ -164,6 +163,8 @@ std::vector<TextForm> EveryTextForm() {
   }
   return forms;
 }
+
+} // namespace
 
 std::optional<TextForm> FormWithALineBeginning(vcl::TStream& stream, const std::string& line) {
   const std::vector<TextForm> forms = EveryTextForm();

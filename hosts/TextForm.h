@@ -25,9 +25,6 @@ struct TextForm {
   unsigned offset;
 };
 
-// Each encoding at each alignment its units can take.
-std::vector<TextForm> EveryTextForm();
-
 // The form in which some line of the stream begins with line (ASCII), if any:
 // a line ends at CR or LF, and a byte-order mark starts one. Reads the stream
 // from its start once, whatever the number of forms; raises EReadError as the

@@ -375,7 +375,7 @@ std::optional<std::string> Held(const std::string& path) {
 std::vector<std::optional<std::string>> Kept(const std::string& path) {
   std::vector<std::optional<std::string>> places{Content(path), Content(hosts::SetAsideName(path))};
   for (int generation = 1; generation <= 3; ++generation) {
-    places.push_back(Content(path + ".vexmora-" + std::to_string(generation)));
+    places.push_back(Content(hosts::EarlierCopyName(path, generation)));
   }
   return places;
 }
@@ -743,7 +743,7 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     RemovePath(hosts::StagedName(destination));
     RemovePath(hosts::SetAsideName(destination));
     for (int generation = 1; generation <= 3; ++generation) {
-      RemovePath(destination + ".vexmora-" + std::to_string(generation));
+      RemovePath(hosts::EarlierCopyName(destination, generation));
     }
   }
   RemovePath(SystemHostsGuard::Backup());
