@@ -963,11 +963,13 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
       handMadeInstalled.push_back(replacement);
     }
     // Installed over an edited list of ours whose every line it holds: nothing
-    // of the user's is lost, and the list installed now holds their lines.
+    // of the user's is lost, and the list installed now holds their lines; one
+    // as shipped holds none of theirs (they had only re-saved ours), and the
+    // backup stays their newest, as when they turn a file back into ours.
     if (removeAds && own && own == before.system && IsEditedListOfOurs(before.system) &&
         before.backup && before.replacement && after.system == before.replacement &&
         EveryLineIn(*before.system, *before.replacement)) {
-      own = after.system;
+      own = IsOurs(after.system) ? after.backup : after.system;
       log << "  (an edited list of ours whose lines the new one holds was installed over)\n";
     }
     // The original stays among the files and earlier copies until the backups
