@@ -6,7 +6,6 @@
 //   vexmora_bench startup RUNS EXE...    process start until its window is visible
 
 #include "hosts/CopyWholeFile.h"
-#include "hosts/KeptFiles.h"
 #include "hosts/ReplaceWholeFile.h"
 #include "vcl/Handles.h"
 
@@ -84,10 +83,10 @@ void OursReplace(const std::string& source, const std::string& destination) {
   hosts::ReplaceWholeFile(source, destination);
 }
 // The replaced file is kept by a rename: the newest earlier copy goes first,
-// so it is never found to hold the same bytes, and the rename is what is timed.
+// so the rename is what is timed.
 void OursReplaceKeeping(const std::string& source, const std::string& destination) {
   DeleteFileA(hosts::EarlierCopyName(destination, 1).c_str());
-  hosts::ReplaceWholeFile(source, destination, hosts::KeepEveryBackup);
+  hosts::ReplaceWholeFile(source, destination, hosts::SetAsideFate{true, 0});
 }
 
 // Runs both ways in turns, so both see the same machine, and prints the rates.

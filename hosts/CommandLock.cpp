@@ -5,8 +5,29 @@
 
 namespace hosts {
 
-CommandLock::CommandLock() : mutex_(CreateMutexA(nullptr, FALSE, CommandLockName)) {
-  if (!mutex_.Valid()) {
+namespace {
+// Made by whichever copy comes first. A mutex of another program's whose
+// security refuses making it over may still let us wait on it; an object of
+// another kind under the name refuses both (error 6).
+HANDLE MadeOrOpened() {
+  const HANDLE made = CreateMutexA(nullptr, FALSE, CommandLockName);
+  if (made != nullptr || GetLastError() != ERROR_ACCESS_DENIED) {
+    return made;
+  }
+  const HANDLE opened = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, CommandLockName);
+  if (opened == nullptr) {
+    SetLastError(ERROR_ACCESS_DENIED);
+  }
+  return opened;
+}
+
+bool NameTakenError(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_HANDLE;
+}
+} // namespace
+
+CommandLock::CommandLock() : mutex_(MadeOrOpened()) {
+  if (!mutex_.Valid() && !NameTakenError(GetLastError())) {
     vcl::RaiseLastOSError();
   }
 }
@@ -30,6 +51,9 @@ struct WaitingForTheLock {
 } // namespace
 
 CommandLock::Outcome CommandLock::Take() {
+  if (!mutex_.Valid()) {
+    return Outcome::NameTaken;
+  }
   const WaitingForTheLock waiting;
   const HANDLE mutex = mutex_.Get();
   const DWORD start = GetTickCount();
@@ -68,6 +92,9 @@ void RunHoldingTheLock(const char* (*command)(), void (*showMessage)(const std::
       break;
     case CommandLock::Outcome::OtherCopyBusy:
       said = OtherCopyBusyMessage;
+      break;
+    case CommandLock::Outcome::NameTaken:
+      said = LockNameTakenMessage;
       break;
     case CommandLock::Outcome::ProgramEnding:
       return;

@@ -17,13 +17,14 @@ namespace hosts {
 // the next, which then runs on what is on the disk.
 class CommandLock {
 public:
-  // Raises EOSError when the mutex cannot be made.
+  // Raises EOSError when the mutex cannot be made for another reason than
+  // another program holding its name (Outcome::NameTaken).
   CommandLock();
   ~CommandLock();
   CommandLock(const CommandLock&) = delete;
   CommandLock& operator=(const CommandLock&) = delete;
 
-  enum class Outcome { Taken, OtherCopyBusy, ProgramEnding };
+  enum class Outcome { Taken, OtherCopyBusy, ProgramEnding, NameTaken };
   // Waits for the other copy at most CommandLockWaitMs, handling the thread's
   // messages meanwhile so that the window keeps answering. Raises EOSError
   // when the mutex cannot be waited for.
@@ -37,7 +38,8 @@ private:
 // Runs a command holding the lock, then shows what it says once the lock is
 // let go: a box waits for its reader, who must not keep the other copy waiting.
 // When the other copy keeps the lock past the wait, says OtherCopyBusyMessage
-// and runs nothing. A command asked for while this thread waits for the lock
+// and runs nothing; when another program holds the lock's name, says
+// LockNameTakenMessage and runs nothing. A command asked for while this thread waits for the lock
 // (a click on the window that keeps answering) is not run at all.
 void RunHoldingTheLock(const char* (*command)(), void (*showMessage)(const std::string& text));
 
@@ -48,6 +50,14 @@ inline constexpr char CommandLockName[] = "Global\\Vexmora.HostsFileCommands";
 // second for each file at worst, and half a second for the DNS flush), and a
 // few seconds under load: one that holds it for ten is stuck.
 inline constexpr DWORD CommandLockWaitMs = 10000;
+
+// What the window says when the lock's name is held by another program in a
+// way that refuses us (an object of its own under that name, or a mutex whose
+// security lets no one else use it): no copy of ours makes it so.
+inline constexpr char LockNameTakenMessage[] =
+    "另一个程序占用了 Vexmora 用来防止两个窗口同时修改 hosts 文件的锁"
+    "（Global\\Vexmora.HostsFileCommands），所以这次没有做任何改动。\n\n"
+    "请关闭占用它的程序（或重新启动电脑）后再试。";
 
 // What the window says when the other copy holds the lock past the wait.
 inline constexpr char OtherCopyBusyMessage[] =

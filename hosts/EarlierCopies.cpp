@@ -1,6 +1,5 @@
 #include "hosts/EarlierCopies.h"
 
-#include "hosts/ContentMatch.h"
 #include "hosts/OwnFiles.h"
 #include "vcl/FileCalls.h"
 
@@ -25,27 +24,30 @@ void MoveOwnFile(const std::string& from, const std::string& to) {
 }
 } // namespace
 
-void KeepAsNewestEarlierCopy(const std::string& fileName, const std::string& setAsideName) {
-  CheckEarlierCopyNames(fileName);
-  const std::string newest = EarlierCopyName(fileName, 1);
-  if (!IsMissing(newest) && CanBeCompared(setAsideName) && SameContent(setAsideName, newest)) {
-    RemoveOwnFile(setAsideName);
-    return;
-  }
+void KeepAsNewestEarlierCopy(const std::string& fileName, const std::string& setAsideName,
+                             int sameAs) {
   // Only the copies above the first free place move: one left out by an
   // interrupted keeping is filled, and nothing older is dropped for it.
-  int free = 1;
-  while (free <= EarlierCopiesKept && !IsMissing(EarlierCopyName(fileName, free))) {
-    ++free;
+  int free = sameAs;
+  if (free == 0) {
+    free = 1;
+    while (free <= EarlierCopiesKept && !IsMissing(EarlierCopyName(fileName, free))) {
+      ++free;
+    }
   }
   if (free > EarlierCopiesKept) {
     free = EarlierCopiesKept;
+  }
+  if (!IsMissing(EarlierCopyName(fileName, free))) {
     RemoveOwnFile(EarlierCopyName(fileName, free));
   }
   for (int generation = free; generation > 1; --generation) {
-    MoveOwnFile(EarlierCopyName(fileName, generation - 1), EarlierCopyName(fileName, generation));
+    const std::string above = EarlierCopyName(fileName, generation - 1);
+    if (!IsMissing(above)) {
+      MoveOwnFile(above, EarlierCopyName(fileName, generation));
+    }
   }
-  MoveOwnFile(setAsideName, newest);
+  MoveOwnFile(setAsideName, EarlierCopyName(fileName, 1));
 }
 
 } // namespace hosts

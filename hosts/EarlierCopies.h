@@ -13,19 +13,26 @@ inline constexpr int EarlierCopiesKept = 3;
 // fileName.vexmora-1 (the newest) to fileName.vexmora-3 (the oldest).
 std::string EarlierCopyName(const std::string& fileName, int generation);
 
-// Whether a file set aside by a swap is worth keeping.
-using KeepRule = bool (*)(const std::string& setAsideName);
+// What becomes of a file a swap sets aside, decided before anything changes
+// (KeepingPlan.h): removed, or kept as the newest earlier copy. sameAs names
+// the copy that already holds its bytes, which then goes instead of a second
+// copy of them being made.
+struct SetAsideFate {
+  bool keep = false;
+  int sameAs = 0;
+};
 
 // Refuses, with EFCreateError naming it, anything but a regular file under an
 // earlier copy's name: a folder or link there is the user's, never moved.
 void CheckEarlierCopyNames(const std::string& fileName);
 
 // Makes the set-aside file fileName's newest earlier copy by renaming it, each
-// earlier one moving down a place into the first free one and the oldest going
-// when all are taken. One holding exactly the newest's bytes is removed
-// instead. A rename never replaces a file, so a copy is whole or not there.
-// Raises EFCreateError naming the file that will not move or go, EFOpenError
-// or EReadError when the newest cannot be compared.
-void KeepAsNewestEarlierCopy(const std::string& fileName, const std::string& setAsideName);
+// earlier one moving down a place into the first free one (or into the place
+// of the copy sameAs, which goes) and the oldest going when all are taken. A
+// rename never replaces a file, so a copy is whole or not there; should one
+// fail half way, every file is still under a name of ours and the next keeping
+// fills the gap. Raises EFCreateError naming the file that will not move or go.
+void KeepAsNewestEarlierCopy(const std::string& fileName, const std::string& setAsideName,
+                             int sameAs);
 
 } // namespace hosts

@@ -2,6 +2,7 @@
 
 #include "vcl/Exceptions.h"
 #include "vcl/FileCalls.h"
+#include "vcl/Handles.h"
 #include "vcl/ResourceStrings.h"
 #include "vcl/SharingRetry.h"
 #include "vcl/SysUtils.h"
@@ -24,6 +25,27 @@ void RefuseUnlessRegularFile(const std::string& ownName) {
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & notRegular) != 0) {
     RaiseCreateError(ownName, ERROR_ALREADY_EXISTS);
   }
+}
+
+namespace {
+void CheckOpens(const std::string& ownName, DWORD share) {
+  const vcl::FileHandle probe(vcl::RetriedWhileShared([&] {
+    return vcl::CurrentFileCalls().createFile(ownName.c_str(), DELETE, share, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }));
+  if (!probe.Valid()) {
+    RaiseCreateError(ownName, GetLastError());
+  }
+}
+} // namespace
+
+void CheckMovable(const std::string& ownName) {
+  CheckOpens(ownName, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+}
+
+void CheckRemovable(const std::string& ownName) {
+  CheckMovable(ownName);
+  CheckOpens(ownName, 0);
 }
 
 void RemoveOwnFile(const std::string& ownName) {

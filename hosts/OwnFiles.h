@@ -18,6 +18,14 @@ bool IsMissing(const std::string& fileName);
 // device under the name.
 void RefuseUnlessRegularFile(const std::string& ownName);
 
+// Looks, changing nothing, whether a file of ours could be renamed now (no
+// program holds it without sharing its deletion) or removed now (no program
+// holds it at all: one that shares deletion would only let it be marked, its
+// name staying until it lets go). A file held for a moment is waited for.
+// Raises EFCreateError naming it, with the reason, when it could not.
+void CheckMovable(const std::string& ownName);
+void CheckRemovable(const std::string& ownName);
+
 // Removes a file of ours, held for a moment or not. A program that holds the
 // file while allowing its deletion only lets it be marked for deletion: the
 // name stays, refusing every open, until that program lets go. So the name

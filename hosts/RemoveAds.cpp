@@ -4,13 +4,15 @@
 #include "hosts/ContentMatch.h"
 #include "hosts/DnsCache.h"
 #include "hosts/HostsPaths.h"
-#include "hosts/KeptFiles.h"
+#include "hosts/KeepingPlan.h"
 #include "hosts/ListLines.h"
 #include "hosts/ReplaceWholeFile.h"
 #include "hosts/ReplacementMarker.h"
 #include "hosts/TextForm.h"
 #include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
+
+#include <vector>
 
 namespace hosts {
 
@@ -29,7 +31,8 @@ enum class Backup { Make, AlreadyKept, Refused };
 // there is no backup. Where the backup holds their original, neither may be
 // dropped: the list is installed over only when the new one holds every line
 // of it (the user extended the list beside the program), and otherwise the
-// command is refused. Asked only of a system file that is not the replacement.
+// command is refused. Asked only of a system file that is not the replacement,
+// there to be read.
 Backup BackupOfTheSystemHosts() {
   const ListKind kind = KindOfList(SystemHostsPath);
   if (kind == ListKind::AsShipped) {
@@ -48,32 +51,59 @@ Backup BackupOfTheSystemHosts() {
                                                               : Backup::Refused;
 }
 
+// Every question is asked before the first change, so a click refused on the
+// way changes nothing. What was left under a set-aside name while the file
+// itself is missing is put back first: that only restores.
 const char* RemoveAdsHoldingTheLock() {
+  RecoverInterruptedWrite(HostsBackupPath);
+  RecoverInterruptedWrite(SystemHostsPath);
   if (SameFile(HostsBackupPath, SystemHostsPath)) {
     return BackupIsTheSystemFileMessage;
   }
-  ReadyForReplace(HostsBackupPath, KeepEveryBackup);
-  ReadyForReplace(SystemHostsPath, KeepUsersHostsFile);
   // Started in the etc folder, "hosts" is the system file itself: there is
   // nothing to install, and its write would only be refused.
   if (SameFile(ReplacementHostsPath, SystemHostsPath)) {
     return ReplacementIsTheSystemFileMessage;
   }
+  KeepingPlan keeping;
   // A missing replacement must fail before the backup is touched: otherwise the
   // backup would be rewritten for nothing.
   { const vcl::TFileStream replacementReadable(ReplacementHostsPath, vcl::fmOpenRead); }
   // Already installed: nothing is written, so security software that asks at
   // every write of the hosts file does not ask again for nothing.
-  if (!SameContent(SystemHostsPath, ReplacementHostsPath)) {
-    const Backup backup = BackupOfTheSystemHosts();
-    if (backup == Backup::Refused) {
-      return EditedListMessage;
-    }
-    if (backup == Backup::Make) {
-      ReplaceWholeFile(SystemHostsPath, HostsBackupPath, KeepEveryBackup);
-    }
-    ReplaceWholeFile(ReplacementHostsPath, SystemHostsPath, KeepUsersHostsFile);
+  if (SameContent(SystemHostsPath, ReplacementHostsPath)) {
+    FlushDnsCacheBriefly();
+    return "修改成功";
   }
+  const Backup backup = BackupOfTheSystemHosts();
+  if (backup == Backup::Refused) {
+    return EditedListMessage;
+  }
+  const bool backupThere = vcl::FileExists(HostsBackupPath);
+  const bool backUp = backup == Backup::Make;
+  std::vector<std::string> heldAfter{ReplacementHostsPath};
+  if (backUp || backupThere) {
+    heldAfter.push_back(backUp ? SystemHostsPath : HostsBackupPath);
+  }
+  const auto backupLeftover = keeping.PlanLeftover(HostsBackupPath, heldAfter);
+  const auto hostsLeftover = keeping.PlanLeftover(SystemHostsPath, heldAfter);
+  SetAsideFate backupFate;
+  if (backUp && backupThere) {
+    backupFate = keeping.Plan(HostsBackupPath, HostsBackupPath, SystemHostsPath, heldAfter);
+  }
+  const SetAsideFate hostsFate =
+      keeping.Plan(SystemHostsPath, SystemHostsPath, ReplacementHostsPath, heldAfter);
+  if (backUp) {
+    DestinationIsWritable(HostsBackupPath);
+  }
+  DestinationIsWritable(SystemHostsPath);
+
+  DisposeOfLeftover(HostsBackupPath, backupLeftover);
+  DisposeOfLeftover(SystemHostsPath, hostsLeftover);
+  if (backUp) {
+    ReplaceWholeFile(SystemHostsPath, HostsBackupPath, backupFate);
+  }
+  ReplaceWholeFile(ReplacementHostsPath, SystemHostsPath, hostsFate);
   FlushDnsCacheBriefly();
   return "修改成功";
 }

@@ -24,36 +24,12 @@ std::string SetAsideName(const std::string& destinationName) {
 
 namespace {
 
-// Opens the destination for writing, without changing it, as the in-place
-// rewrite used to: what refused that rewrite still refuses. False when there
-// is no destination yet.
-bool DestinationIsWritable(const std::string& destinationName) {
-  const vcl::FileHandle probe(vcl::RetriedWhileShared([&] {
-    return vcl::CurrentFileCalls().createFile(destinationName.c_str(), GENERIC_WRITE, 0, nullptr,
-                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  }));
-  if (probe.Valid()) {
-    return true;
-  }
-  const DWORD error = GetLastError();
-  if (error == ERROR_FILE_NOT_FOUND) {
-    return false;
-  }
-  RaiseCreateError(destinationName, error);
-}
-
-// What an earlier swap set aside goes, or is kept where keep says so. One that
-// cannot go (a scanner holding it) would refuse the swap later, half way
-// through the command, so the command stops here and names it.
-void DisposeOfSetAside(const std::string& destinationName, KeepRule keep) {
+// A leftover under the set-aside name would be replaced by the swap. Commands
+// dispose of one first, as they planned; here it goes.
+void ClearSetAsideName(const std::string& destinationName) {
   const std::string setAside = SetAsideName(destinationName);
-  if (IsMissing(setAside)) {
-    return;
-  }
-  RefuseUnlessRegularFile(setAside);
-  if (keep != nullptr && keep(setAside)) {
-    KeepAsNewestEarlierCopy(destinationName, setAside);
-  } else {
+  if (!IsMissing(setAside)) {
+    RefuseUnlessRegularFile(setAside);
     RemoveOwnFile(setAside);
   }
 }
@@ -97,7 +73,7 @@ const std::string& RefusedFile(const std::string& stagedName, const std::string&
 }
 
 void PutInPlace(const std::string& stagedName, const std::string& destinationName,
-                bool destinationExists, KeepRule keep) {
+                bool destinationExists, SetAsideFate fate) {
   const vcl::FileCalls& calls = vcl::CurrentFileCalls();
   const std::string setAside = SetAsideName(destinationName);
   const BOOL done = vcl::RetriedWhileShared([&] {
@@ -107,13 +83,13 @@ void PutInPlace(const std::string& stagedName, const std::string& destinationNam
                                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   });
   if (done) {
-    if (destinationExists && keep == nullptr) {
+    if (destinationExists && !fate.keep) {
       calls.deleteFile(setAside.c_str()); // a scanner holding it: removed before the next swap
     } else if (destinationExists) {
       // The swap is done: what stops the keeping (a scanner holding the file)
-      // leaves it under the set-aside name, for the next command to dispose of.
+      // leaves it under the set-aside name, for the next command to keep.
       try {
-        DisposeOfSetAside(destinationName, keep);
+        KeepAsNewestEarlierCopy(destinationName, setAside, fate.sameAs);
       } catch (const vcl::Exception&) {
       }
     }
@@ -137,6 +113,23 @@ void PutInPlace(const std::string& stagedName, const std::string& destinationNam
 
 } // namespace
 
+// Opened as the in-place rewrite used to open it: what refused that rewrite
+// still refuses.
+bool DestinationIsWritable(const std::string& destinationName) {
+  const vcl::FileHandle probe(vcl::RetriedWhileShared([&] {
+    return vcl::CurrentFileCalls().createFile(destinationName.c_str(), GENERIC_WRITE, 0, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }));
+  if (probe.Valid()) {
+    return true;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND) {
+    return false;
+  }
+  RaiseCreateError(destinationName, error);
+}
+
 void RecoverInterruptedWrite(const std::string& destinationName) {
   const std::string setAside = SetAsideName(destinationName);
   if (!IsMissing(destinationName) || IsMissing(setAside)) {
@@ -149,29 +142,19 @@ void RecoverInterruptedWrite(const std::string& destinationName) {
   }
 }
 
-void ReadyForReplace(const std::string& destinationName, KeepRule keep) {
-  RecoverInterruptedWrite(destinationName);
-  if (keep != nullptr) {
-    CheckEarlierCopyNames(destinationName);
-  }
-  if (!IsMissing(destinationName)) {
-    DisposeOfSetAside(destinationName, keep);
-  }
-}
-
 void ReplaceWholeFile(const std::string& sourceName, const std::string& destinationName,
-                      KeepRule keep) {
+                      SetAsideFate fate) {
   const std::string stagedName = StagedName(destinationName);
   bool destinationExists = false;
   {
     vcl::TFileStream source(sourceName, vcl::fmOpenRead);
     destinationExists = DestinationIsWritable(destinationName);
     if (destinationExists) {
-      DisposeOfSetAside(destinationName, keep);
+      ClearSetAsideName(destinationName);
     }
     WriteStaged(source, stagedName);
   }
-  PutInPlace(stagedName, destinationName, destinationExists, keep);
+  PutInPlace(stagedName, destinationName, destinationExists, fate);
 }
 
 } // namespace hosts

@@ -27,11 +27,16 @@ namespace hosts {
 // and the earlier copies (EarlierCopies.h), are the only files beside the
 // destination it ever writes, moves or deletes.
 //
-// Where keep says so, the replaced file is kept as the newest earlier copy
+// Where fate says so, the replaced file is kept as the newest earlier copy
 // instead of being deleted once the swap is done; should that fail, it waits
-// under the set-aside name for the next command (ReadyForReplace).
+// under the set-aside name for the next command (KeepingPlan::PlanLeftover).
 void ReplaceWholeFile(const std::string& sourceName, const std::string& destinationName,
-                      KeepRule keep = nullptr);
+                      SetAsideFate fate = {});
+
+// Whether the destination opens for writing, changing nothing: false when there
+// is none yet. Raises EFCreateError naming it when it is refused, as it always
+// was, a file held for a moment waited for.
+bool DestinationIsWritable(const std::string& destinationName);
 
 // Where a write interrupted between ReplaceFileA's two renames (a power cut,
 // or an old file that could not be put back) left the destination: when it is
@@ -39,14 +44,6 @@ void ReplaceWholeFile(const std::string& sourceName, const std::string& destinat
 // under its name, written through, never over an existing file. Raises
 // EFCreateError naming the set-aside file when the move is refused.
 void RecoverInterruptedWrite(const std::string& destinationName);
-
-// What a command does first with each file it may replace, so that nothing is
-// in the way once it starts changing files: RecoverInterruptedWrite, then, the
-// destination being there, a set-aside file that an earlier swap left is kept
-// where keep says so, or else removed. Raises EFCreateError naming the file
-// that can be neither moved nor removed (a scanner holding it), or anything but
-// a regular file under one of our names.
-void ReadyForReplace(const std::string& destinationName, KeepRule keep = nullptr);
 
 // Names only this program uses, so no file of the user's is ever taken for
 // one of them: where the new content is written first, and where ReplaceFileA

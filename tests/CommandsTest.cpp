@@ -607,6 +607,15 @@ std::vector<std::string> Keeping(const std::string& name) {
       "move " + name + ".vexmora-old to " + name + ".vexmora-1, written through, never replacing";
   return steps;
 }
+// What a command looks at before its first change: each file it will write
+// must open for writing.
+std::vector<std::string> Checking(std::initializer_list<const char*> names) {
+  std::vector<std::string> steps;
+  for (const char* name : names) {
+    steps.push_back(std::string("check ") + name + " opens for writing");
+  }
+  return steps;
+}
 // ... and where there is none yet.
 std::vector<std::string> Creating(const std::string& name) {
   return {"create " + name + ".vexmora-new", "write " + name + ".vexmora-new",
@@ -649,11 +658,14 @@ TEST_P(RecordedFileSteps, WriteEachFileWholeBesideItThenPutItInPlace) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, RecordedFileSteps,
     ::testing::Values(StepsCase{"RemoveAdsFirstBackup", [] {}, hosts::RemoveAds,
-                                std::vector<std::string>{"check hostsbak opens for writing"} +
+                                Checking({"hostsbak", "hosts"}) +
+                                    std::vector<std::string>{"check hostsbak opens for writing"} +
                                     Creating("hostsbak") + Replacing("hosts")},
                       StepsCase{"RemoveAdsOverAnOlderBackup",
                                 [] { WriteBytes(SystemHostsGuard::Backup(), "older backup"); },
-                                hosts::RemoveAds, Keeping("hostsbak") + Replacing("hosts")},
+                                hosts::RemoveAds,
+                                Checking({"hostsbak", "hosts"}) + Keeping("hostsbak") +
+                                    Replacing("hosts")},
                       // Already in place: nothing is written, backup or none.
                       StepsCase{"RemoveAdsOverTheReplacementWithoutABackup",
                                 [] { WriteBytes(SystemHostsGuard::Hosts(), kReplacement); },
@@ -665,15 +677,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 {}},
                       // The user's file the restore replaces is kept.
                       StepsCase{"Restore", [] { WriteBytes(SystemHostsGuard::Backup(), "backup"); },
-                                hosts::RestoreHosts, Keeping("hosts")},
+                                hosts::RestoreHosts, Checking({"hosts"}) + Keeping("hosts")},
                       StepsCase{"RestoreWithoutAHostsFile",
                                 [] {
                                   WriteBytes(SystemHostsGuard::Backup(), "backup");
                                   RemovePath(SystemHostsGuard::Hosts());
                                 },
                                 hosts::RestoreHosts,
-                                std::vector<std::string>{"check hosts opens for writing"} +
-                                    Creating("hosts")},
+                                Checking({"hosts", "hosts"}) + Creating("hosts")},
                       // A write cut between ReplaceFileA's two renames: the old file is
                       // put back under its name first, written through, as the swap's
                       // own renames are.
@@ -685,8 +696,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 hosts::RemoveAds,
                                 std::vector<std::string>{
                                     "move hosts.vexmora-old to hosts, written through, never "
-                                    "replacing",
-                                    "check hostsbak opens for writing"} +
+                                    "replacing"} +
+                                    Checking({"hostsbak", "hosts", "hostsbak"}) +
                                     Creating("hostsbak") + Replacing("hosts")},
                       StepsCase{"RestoreAfterAnInterruptedBackup",
                                 [] {
@@ -697,7 +708,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 std::vector<std::string>{
                                     "move hostsbak.vexmora-old to hostsbak, written through, "
                                     "never replacing"} +
-                                    Keeping("hosts")}),
+                                    Checking({"hosts"}) + Keeping("hosts")}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // The system hosts file refusing its new content (security software, say):
@@ -1330,8 +1341,9 @@ TEST_F(RestoreTest, MissingHostsFileWithoutASetAsideIsCreatedFromTheBackup) {
 }
 
 // A set-aside file left by an earlier swap, held by a scanner: nothing is
-// changed, and the box names the file in the way. Once it is free, the next
-// click goes through.
+// changed, and the box names the file in the way. Its content decides whether
+// it is kept, so one that cannot be read is refused as unread; once it is free,
+// the next click goes through.
 TEST_F(RemoveAdsTest, ASetAsideFileHeldElsewhereStopsBeforeAnythingChanges) {
   WriteBytes(SystemHostsGuard::Backup(), "older backup");
   WriteBytes(kHostsSetAside, "left by an earlier swap");
@@ -1341,12 +1353,15 @@ TEST_F(RemoveAdsTest, ASetAsideFileHeldElsewhereStopsBeforeAnythingChanges) {
     const vcl::FileHandle scanner(CreateFileA(kHostsSetAside.c_str(), GENERIC_READ, 0, nullptr,
                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(scanner.Valid());
-    const auto error = Raised<vcl::EFCreateError>(hosts::RemoveAds);
-    EXPECT_EQ(error.Message(), CreateErrorText(kHostsSetAside, ERROR_SHARING_VIOLATION));
+    const auto error = Raised<vcl::EFOpenError>(hosts::RemoveAds);
+    EXPECT_EQ(error.Message(), "Cannot open file \"" + kHostsSetAside + "\". " +
+                                   vcl::SysErrorMessage(ERROR_SHARING_VIOLATION));
   }
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "older backup");
+  EXPECT_EQ(ReadBytes(kHostsSetAside), "left by an earlier swap");
   EXPECT_FALSE(Exists(kBackupStaged));
+  EXPECT_FALSE(Exists(SystemHostsGuard::Backup() + ".vexmora-1"));
   EXPECT_TRUE(events.empty());
 
   hosts::RemoveAds(RecordMessage);
@@ -1357,9 +1372,10 @@ TEST_F(RemoveAdsTest, ASetAsideFileHeldElsewhereStopsBeforeAnythingChanges) {
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts() + ".vexmora-1"), "left by an earlier swap");
 }
 
-// A scanner that allows deleting (indexers and most scanners do) turns a delete
-// into a mark: the name stays, refusing every open, until it lets go. Nothing
-// may be written before the name is really gone, and the box names the file.
+// A scanner that allows deleting (indexers and most scanners do) would turn a
+// delete into a mark: the name stays, refusing every open, until it lets go.
+// So a leftover to remove must be free of every other program before anything
+// changes: the box names it, and nothing is marked, moved or written.
 struct PendingDeleteCase {
   const char* label;
   std::string setAside;
@@ -1387,11 +1403,10 @@ TEST_P(PendingDelete, OfALeftoverStopsBeforeAnythingIsWritten) {
         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(scanner.Valid());
     const auto error = Raised<vcl::EFCreateError>(c.command);
-    // Windows describes error 303 ("the file is being deleted"); Wine 8 has no
-    // text for it, so there the box names the file alone.
-    EXPECT_EQ(error.Message(), CreateErrorText(c.setAside, ERROR_DELETE_PENDING));
+    EXPECT_EQ(error.Message(), CreateErrorText(c.setAside, ERROR_SHARING_VIOLATION));
     EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOlderList);
     EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
+    EXPECT_EQ(ReadBytes(c.setAside), kOriginal) << "marked for deletion";
     EXPECT_FALSE(Exists(kHostsStaged));
     EXPECT_FALSE(Exists(kBackupStaged));
     EXPECT_TRUE(events.empty());

@@ -122,7 +122,7 @@ TEST_F(ErrorDisplay, BackupHeldOpenElsewhereShowsItsOpenErrorAndChangesNothing) 
 }
 
 // Security software and some guides make the hosts file read-only.
-TEST_F(ErrorDisplay, ReadOnlySystemHostsShowsTheCreateErrorAndKeepsTheBackup) {
+TEST_F(ErrorDisplay, ReadOnlySystemHostsShowsTheCreateErrorAndChangesNothing) {
   if (ReadOnlyFilesAreReplaced()) {
     GTEST_SKIP() << kReadOnlySkip;
   }
@@ -144,7 +144,7 @@ TEST_F(ErrorDisplay, ReadOnlySystemHostsShowsTheCreateErrorAndKeepsTheBackup) {
   ASSERT_TRUE(WaitForMainWindowEnabled());
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), "original\r\n");
   EXPECT_TRUE(GetFileAttributesA(SystemHostsGuard::Hosts().c_str()) & FILE_ATTRIBUTE_READONLY);
-  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "original\r\n");
+  EXPECT_FALSE(Exists(SystemHostsGuard::Backup())) << "the backup was made before the refusal";
   EXPECT_EQ(ReadBytes(folder.File("hosts")), replacement);
   EXPECT_TRUE(program->Running());
 }

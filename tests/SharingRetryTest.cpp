@@ -149,9 +149,9 @@ TEST_P(RefusedCall, IsWaitedForOnlyWhenShared) {
   if (backupBefore) {
     WriteBytes(SystemHostsGuard::Backup(), "older backup\r\n");
   }
-  // Left by an earlier swap, holding what the backup holds: nothing to keep.
+  // Left by an earlier swap, holding what the backup will hold: nothing to keep.
   if (c.call == Call::SetAsideDelete) {
-    WriteBytes(hosts::SetAsideName(SystemHostsGuard::Hosts()), "older backup\r\n");
+    WriteBytes(hosts::SetAsideName(SystemHostsGuard::Hosts()), original);
   }
   WriteBytes(folder.File("hosts"), replacement);
   refusal = Refusal{c, vcl::ExpandFileName(folder.File("hosts")), c.refusals};
@@ -196,8 +196,9 @@ TEST_P(RefusedCall, IsWaitedForOnlyWhenShared) {
   }
   EXPECT_TRUE(shown.empty());
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), original);
-  // The backup is written before the install's check and swap, and stays.
-  const bool installRefused = c.call == Call::WriteCheck || c.call == Call::Swap;
+  // Every file is checked before the first change; only a swap refused after
+  // the backup was written leaves the new backup.
+  const bool installRefused = c.call == Call::Swap;
   EXPECT_EQ(Exists(SystemHostsGuard::Backup()), backupBefore);
   if (backupBefore) {
     EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()),

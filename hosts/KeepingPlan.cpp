@@ -1,0 +1,120 @@
+#include "hosts/KeepingPlan.h"
+
+#include "hosts/ContentMatch.h"
+#include "hosts/HostsPaths.h"
+#include "hosts/ListLines.h"
+#include "hosts/OwnFiles.h"
+#include "hosts/ReplaceWholeFile.h"
+#include "hosts/ReplacementMarker.h"
+#include "hosts/TextForm.h"
+#include "vcl/FileCalls.h"
+
+namespace hosts {
+
+namespace {
+
+void RefuseFolderUnder(const std::string& stagedName) {
+  const DWORD attributes = vcl::CurrentFileCalls().getFileAttributes(stagedName.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    RaiseCreateError(stagedName, ERROR_ALREADY_EXISTS);
+  }
+}
+
+// A list of ours as shipped, or a blank file, in place of the system file.
+bool HoldsNothingOfTheUsers(const std::string& contentName) {
+  return KindOfList(contentName) == ListKind::AsShipped || IsBlank(contentName);
+}
+
+} // namespace
+
+KeepingPlan::KeepingPlan() {
+  for (const char* fileName : {SystemHostsPath, HostsBackupPath}) {
+    RefuseUnlessRegularFile(SetAsideName(fileName));
+    RefuseFolderUnder(StagedName(fileName));
+    CheckEarlierCopyNames(fileName);
+    Copies copies{fileName, {}};
+    for (int generation = 1; generation <= EarlierCopiesKept; ++generation) {
+      const std::string name = EarlierCopyName(fileName, generation);
+      if (!IsMissing(name)) {
+        copies.held[generation] = name;
+      }
+    }
+    copies_.push_back(std::move(copies));
+  }
+}
+
+KeepingPlan::Copies& KeepingPlan::CopiesOf(const std::string& fileName) {
+  for (Copies& copies : copies_) {
+    if (copies.fileName == fileName) {
+      return copies;
+    }
+  }
+  return copies_.front();
+}
+
+SetAsideFate KeepingPlan::Plan(const std::string& fileName, const std::string& contentName,
+                               const std::string& replacedByName,
+                               const std::vector<std::string>& heldAfter) {
+  if (fileName == SystemHostsPath && HoldsNothingOfTheUsers(contentName)) {
+    return {};
+  }
+  for (const std::string& held : heldAfter) {
+    if (SameContent(contentName, held)) {
+      return {};
+    }
+  }
+  if (EveryLineIsIn(contentName, replacedByName)) {
+    return {};
+  }
+  Copies& copies = CopiesOf(fileName);
+  int sameAs = 0;
+  for (int generation = 1; generation <= EarlierCopiesKept && sameAs == 0; ++generation) {
+    if (copies.held[generation] && SameContent(contentName, *copies.held[generation])) {
+      sameAs = generation;
+    }
+  }
+  // As KeepAsNewestEarlierCopy will move them.
+  int free = sameAs;
+  if (free == 0) {
+    free = 1;
+    while (free <= EarlierCopiesKept && copies.held[free]) {
+      ++free;
+    }
+  }
+  if (free > EarlierCopiesKept) {
+    free = EarlierCopiesKept;
+  }
+  for (int generation = free; generation > 1; --generation) {
+    copies.held[generation] = copies.held[generation - 1];
+  }
+  copies.held[1] = contentName;
+  return {true, sameAs};
+}
+
+std::optional<SetAsideFate> KeepingPlan::PlanLeftover(const std::string& fileName,
+                                                      const std::vector<std::string>& heldAfter) {
+  const std::string setAside = SetAsideName(fileName);
+  if (IsMissing(setAside) || IsMissing(fileName)) {
+    return std::nullopt;
+  }
+  const SetAsideFate fate = Plan(fileName, setAside, fileName, heldAfter);
+  if (fate.keep) {
+    CheckMovable(setAside);
+  } else {
+    CheckRemovable(setAside);
+  }
+  return fate;
+}
+
+void DisposeOfLeftover(const std::string& fileName, const std::optional<SetAsideFate>& fate) {
+  if (!fate) {
+    return;
+  }
+  if (fate->keep) {
+    KeepAsNewestEarlierCopy(fileName, SetAsideName(fileName), fate->sameAs);
+  } else {
+    RemoveOwnFile(SetAsideName(fileName));
+  }
+}
+
+} // namespace hosts
