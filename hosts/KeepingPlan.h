@@ -30,14 +30,15 @@ public:
   // What becomes of the bytes now under contentName, once set aside from
   // fileName (SystemHostsPath or HostsBackupPath) by a swap that puts the bytes
   // now under replacedByName in their place. heldAfter names the files whose
-  // bytes hosts and hostsbak hold once the command is done. Raises EFOpenError
-  // or EReadError naming a file that cannot be read to tell.
+  // bytes hosts and hostsbak hold from that swap on, whatever comes after it.
+  // Raises EFOpenError or EReadError naming a file that cannot be read to tell.
   SetAsideFate Plan(const std::string& fileName, const std::string& contentName,
                     const std::string& replacedByName, const std::vector<std::string>& heldAfter);
 
   // The same for what an earlier swap left under fileName's set-aside name, if
-  // anything, with fileName there: also refused, naming it, when it could not
-  // be moved (kept) or removed (dropped) now.
+  // anything, with fileName there (which replaced it), before the command
+  // changes anything: also refused, naming it, when it could not be moved
+  // (kept) or removed (dropped) now.
   std::optional<SetAsideFate> PlanLeftover(const std::string& fileName,
                                            const std::vector<std::string>& heldAfter);
 

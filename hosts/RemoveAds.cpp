@@ -81,15 +81,23 @@ const char* RemoveAdsHoldingTheLock() {
   }
   const bool backupThere = vcl::FileExists(HostsBackupPath);
   const bool backUp = backup == Backup::Make;
+  // A file may go for holding what another does only while that one holds it:
+  // leftovers go first, when only a backup left as it is still will; the
+  // backup set aside goes once hostsbak holds the hosts file's bytes; the hosts
+  // file once both swaps are done.
+  std::vector<std::string> unchanged;
+  if (backupThere && !backUp) {
+    unchanged.push_back(HostsBackupPath);
+  }
+  const auto backupLeftover = keeping.PlanLeftover(HostsBackupPath, unchanged);
+  const auto hostsLeftover = keeping.PlanLeftover(SystemHostsPath, unchanged);
+  SetAsideFate backupFate;
+  if (backUp && backupThere) {
+    backupFate = keeping.Plan(HostsBackupPath, HostsBackupPath, SystemHostsPath, {SystemHostsPath});
+  }
   std::vector<std::string> heldAfter{ReplacementHostsPath};
   if (backUp || backupThere) {
     heldAfter.push_back(backUp ? SystemHostsPath : HostsBackupPath);
-  }
-  const auto backupLeftover = keeping.PlanLeftover(HostsBackupPath, heldAfter);
-  const auto hostsLeftover = keeping.PlanLeftover(SystemHostsPath, heldAfter);
-  SetAsideFate backupFate;
-  if (backUp && backupThere) {
-    backupFate = keeping.Plan(HostsBackupPath, HostsBackupPath, SystemHostsPath, heldAfter);
   }
   const SetAsideFate hostsFate =
       keeping.Plan(SystemHostsPath, SystemHostsPath, ReplacementHostsPath, heldAfter);

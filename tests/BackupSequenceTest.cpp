@@ -28,6 +28,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,9 +47,11 @@ const char* const kFileNames[] = {"hosts", "hostsbak", "replacement", "other"};
 // aside and the new one could not follow (ReplaceFileA's error 1177), and
 // now and then putting the old one back is refused too; SwapCut: the power
 // goes between ReplaceFileA's two renames; SetAsideHeld: a scanner holds the
-// set-aside files for the whole click, so none of them can be deleted;
-// SetAsideDeletePending: it holds them allowing deletion, so a delete only
-// marks the file and its name stays, refusing every open, until the click ends.
+// set-aside files for the whole click, sharing reading but not deletion, so
+// none of them can be renamed or deleted; SetAsideDeletePending: it holds them
+// sharing deletion too, so a rename goes through but a delete only marks the
+// file and its name stays, refusing every open, until the click ends;
+// SetAsideUnreadable: it shares nothing, so they cannot even be read.
 // PowerCut: the machine stops at that call (half of a write reaches the disk,
 // nothing after it does; or, now and then, what was written since the file's
 // last flush never reached the disk: its length is kept and it reads as
@@ -68,6 +71,7 @@ enum class Fault {
   SwapCut,
   SetAsideHeld,
   SetAsideDeletePending,
+  SetAsideUnreadable,
   PowerCut
 };
 const char* const kFaultNames[] = {"none",           "open",
@@ -77,7 +81,7 @@ const char* const kFaultNames[] = {"none",           "open",
                                    "swap",           "swap half done",
                                    "delete",         "power cut between renames",
                                    "set-aside held", "set-aside delete pending",
-                                   "power cut"};
+                                   "set-aside unreadable", "power cut"};
 
 struct PowerCut {}; // leaves the command as the machine stops
 
@@ -106,6 +110,12 @@ struct Injector {
   std::vector<std::string> pendingDeletes; // marked, their names still there
   int renames = 0;                         // moves and swaps done in this click
   std::vector<std::string> markedFirst;    // marked before any of them
+  // A command looks first and acts last: once it changed a file (other than
+  // putting back one an interrupted swap left aside), it reads no file of ours
+  // and each of the others once at most, as the source of its copy.
+  bool changed = false;
+  bool changedBeforeTheFault = false;
+  std::vector<std::string> readAfterAChange;
 
   bool Pending(const char* name) const {
     for (const std::string& pending : pendingDeletes) {
@@ -139,7 +149,33 @@ struct Injector {
     }
     fired = true;
     firedAfterASwap = renames > 0;
+    changedBeforeTheFault = changed;
     return true;
+  }
+
+  // The scanner of the SetAside faults holds every set-aside file with read
+  // access: an open is refused where its access or sharing clashes with the
+  // scanner's, as Windows refuses it.
+  bool ScannerRefuses(const char* name, DWORD access, DWORD share) {
+    if ((fault.kind != Fault::SetAsideHeld && fault.kind != Fault::SetAsideDeletePending &&
+         fault.kind != Fault::SetAsideUnreadable) ||
+        std::string(name).find(".vexmora-old") == std::string::npos || !Exists(name)) {
+      return false;
+    }
+    const DWORD scannerShares = fault.kind == Fault::SetAsideUnreadable ? 0
+                                : fault.kind == Fault::SetAsideHeld
+                                    ? FILE_SHARE_READ | FILE_SHARE_WRITE
+                                    : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const bool clash = ((access & (GENERIC_READ | FILE_READ_DATA)) != 0 &&
+                        (scannerShares & FILE_SHARE_READ) == 0) ||
+                       ((access & (GENERIC_WRITE | FILE_WRITE_DATA)) != 0 &&
+                        (scannerShares & FILE_SHARE_WRITE) == 0) ||
+                       ((access & DELETE) != 0 && (scannerShares & FILE_SHARE_DELETE) == 0) ||
+                       (access != 0 && (share & FILE_SHARE_READ) == 0);
+    if (clash) {
+      ++heldSetAsideRefusals;
+    }
+    return clash;
   }
   bool Strikes(Fault kind, HANDLE handle) { return Strikes(kind, FileOf(handle)); }
   File FileOf(HANDLE handle) const {
@@ -186,7 +222,17 @@ HANDLE WINAPI InjectedCreateFile(LPCSTR name, DWORD access, DWORD share,
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
+  if (injector->ScannerRefuses(name, access, share)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (injector->changed && access == GENERIC_READ && disposition == OPEN_EXISTING) {
+    injector->readAfterAChange.push_back(vcl::ExpandFileName(name));
+  }
   const HANDLE handle = CreateFileA(name, access, share, security, disposition, flags, model);
+  if (handle != INVALID_HANDLE_VALUE && disposition == CREATE_ALWAYS) {
+    injector->changed = true;
+  }
   if (handle != INVALID_HANDLE_VALUE) {
     injector->handles[handle] = file;
     injector->paths[handle] = name;
@@ -268,6 +314,7 @@ BOOL WINAPI InjectedReplace(LPCSTR replaced, LPCSTR replacement, LPCSTR setAside
     throw PowerCut{};
   }
   ++injector->renames;
+  injector->changed = true;
   return ReplaceFileA(replaced, replacement, setAside, flags, nullptr, nullptr);
 }
 
@@ -277,7 +324,9 @@ BOOL WINAPI InjectedMove(LPCSTR from, LPCSTR to, DWORD flags) {
   }
   // A scanner holding a set-aside file without sharing its deletion refuses
   // its rename as well.
-  if (injector->fault.kind == Fault::SetAsideHeld && Exists(from) &&
+  if ((injector->fault.kind == Fault::SetAsideHeld ||
+       injector->fault.kind == Fault::SetAsideUnreadable) &&
+      Exists(from) &&
       std::string(from).find(".vexmora-old") != std::string::npos) {
     ++injector->heldSetAsideRefusals;
     SetLastError(ERROR_SHARING_VIOLATION);
@@ -294,6 +343,10 @@ BOOL WINAPI InjectedMove(LPCSTR from, LPCSTR to, DWORD flags) {
     return FALSE;
   }
   ++injector->renames;
+  // Putting back what an interrupted swap left aside only restores.
+  if (lstrcmpiA(from, hosts::SetAsideName(to).c_str()) != 0) {
+    injector->changed = true;
+  }
   return MoveFileExA(from, to, flags);
 }
 
@@ -310,14 +363,16 @@ BOOL WINAPI InjectedDelete(LPCSTR name) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if (injector->fault.kind == Fault::SetAsideHeld && Exists(name) &&
-      std::string(name).find(".vexmora-old") != std::string::npos) {
+  if ((injector->fault.kind == Fault::SetAsideHeld ||
+       injector->fault.kind == Fault::SetAsideUnreadable) &&
+      Exists(name) && std::string(name).find(".vexmora-old") != std::string::npos) {
     ++injector->heldSetAsideRefusals;
     SetLastError(ERROR_SHARING_VIOLATION);
     return FALSE;
   }
   if (injector->fault.kind == Fault::SetAsideDeletePending && Exists(name) &&
       std::string(name).find(".vexmora-old") != std::string::npos) {
+    injector->changed = true;
     if (!injector->Pending(name)) {
       injector->pendingDeletes.push_back(name);
       if (injector->renames == 0) {
@@ -326,7 +381,9 @@ BOOL WINAPI InjectedDelete(LPCSTR name) {
     }
     return TRUE;
   }
-  return DeleteFileA(name);
+  const BOOL deleted = DeleteFileA(name);
+  injector->changed = injector->changed || deleted;
+  return deleted;
 }
 
 void* InjectedAllocate(std::size_t size) {
@@ -379,15 +436,56 @@ std::vector<std::optional<std::string>> Kept(const std::string& path) {
   }
   return places;
 }
-bool KeptSomewhere(const std::string& content) {
+std::vector<std::string> EveryPlace() {
+  std::vector<std::string> contents;
   for (const std::string& file : {SystemHostsGuard::Hosts(), SystemHostsGuard::Backup()}) {
     for (const auto& place : Kept(file)) {
-      if (place == content) {
-        return true;
+      if (place) {
+        contents.push_back(*place);
       }
     }
   }
-  return false;
+  return contents;
+}
+
+// The names of ours beside the two files, and the two, with what they hold.
+std::map<std::string, std::string> OurFolder() {
+  std::map<std::string, std::string> files;
+  for (const std::string& file : {SystemHostsGuard::Hosts(), SystemHostsGuard::Backup()}) {
+    std::vector<std::string> names{file, hosts::StagedName(file), hosts::SetAsideName(file)};
+    for (int generation = 1; generation <= 3; ++generation) {
+      names.push_back(hosts::EarlierCopyName(file, generation));
+    }
+    for (const std::string& name : names) {
+      if (Exists(name)) {
+        files[name] = ReadBytes(name);
+      }
+    }
+  }
+  return files;
+}
+// As it is once a click has put back what an interrupted swap left aside.
+std::map<std::string, std::string> Recovered(std::map<std::string, std::string> files) {
+  for (const std::string& file : {SystemHostsGuard::Hosts(), SystemHostsGuard::Backup()}) {
+    const auto aside = files.find(hosts::SetAsideName(file));
+    if (files.count(file) == 0 && aside != files.end()) {
+      files[file] = aside->second;
+      files.erase(aside);
+    }
+  }
+  return files;
+}
+// What the earlier copies of a file hold.
+std::vector<std::string> Copies(const std::map<std::string, std::string>& folder,
+                                const std::string& file) {
+  std::vector<std::string> copies;
+  for (int generation = 1; generation <= 3; ++generation) {
+    const auto found = folder.find(hosts::EarlierCopyName(file, generation));
+    if (found != folder.end()) {
+      copies.push_back(found->second);
+    }
+  }
+  return copies;
 }
 
 std::string Describe(const std::optional<std::string>& content) {
@@ -420,11 +518,15 @@ struct Tally {
   int savedInAnotherForm = 0;
   int editedListsInAnotherForm = 0;
   int blankedWithABackup = 0;
-  int pendingDeletesStopped = 0;
   int extendedListsInstalled = 0;
   int secondNamesRefused = 0;
   int originalsInAnEarlierCopy = 0;
   int originalsPushedOut = 0;
+  int alternateFiles = 0;
+  int refusedUnchanged = 0;
+  int heldLeftoversStopped = 0;
+  int usersFilesPushedOut = 0;
+  int copiesNotKeptTwice = 0;
 };
 
 // Windows' own hosts file as it comes, the original of most users.
@@ -466,8 +568,9 @@ bool IsOurs(const std::optional<std::string>& content) {
 
 // The text of a file read as each form a tool may have saved it in: single
 // bytes without UTF-8 byte-order marks, and UTF-16 and UTF-32 of either byte
-// order at each alignment, each unit below 0x80 as its byte, a byte-order mark
-// as a line end (it starts a text), any other unit as '?'.
+// order at each alignment, each unit below 0x100 as that byte (as a byte read
+// alone stands for that character), a byte-order mark as a line end (it
+// starts a text), any other unit as '?'.
 std::vector<std::string> Readings(const std::string& content) {
   std::string bytes = content;
   for (std::size_t at; (at = bytes.find("\xEF\xBB\xBF")) != std::string::npos;) {
@@ -484,7 +587,7 @@ std::vector<std::string> Readings(const std::string& content) {
             const auto byte = static_cast<unsigned char>(content[i + (big ? b : unit - 1 - b)]);
             value = value << 8 | byte;
           }
-          text += value == 0xFEFF ? '\n' : value < 0x80 ? static_cast<char>(value) : '?';
+          text += value == 0xFEFF ? '\n' : value < 0x100 ? static_cast<char>(value) : '?';
         }
         readings.push_back(text);
       }
@@ -540,7 +643,7 @@ bool IsBlankText(const std::optional<std::string>& content) {
 // The lines of a file as text, read in the form its marker shows (or its
 // byte-order mark), the marker line's checksum, trailing blanks and blank
 // lines left out.
-std::vector<std::string> TextLines(const std::string& content) {
+std::vector<std::string> ReadTextLines(const std::string& content) {
   std::string text = Plain(content);
   for (const std::string& reading : Readings(content)) {
     if (MarksALine(reading)) {
@@ -564,14 +667,35 @@ std::vector<std::string> TextLines(const std::string& content) {
   }
   return lines;
 }
+// Read once for each content a sequence meets: the survival checks ask often.
+std::map<std::string, std::set<std::string>> textLinesRead;
+const std::set<std::string>& TextLines(const std::string& content) {
+  auto found = textLinesRead.find(content);
+  if (found == textLinesRead.end()) {
+    const std::vector<std::string> lines = ReadTextLines(content);
+    found = textLinesRead.emplace(content, std::set<std::string>(lines.begin(), lines.end())).first;
+  }
+  return found->second;
+}
 bool EveryLineIn(const std::string& content, const std::string& other) {
-  const std::vector<std::string> others = TextLines(other);
+  const std::set<std::string>& others = TextLines(other);
   for (const std::string& line : TextLines(content)) {
-    if (std::find(others.begin(), others.end(), line) == others.end()) {
+    if (others.count(line) == 0) {
       return false;
     }
   }
   return true;
+}
+
+// A file of the user's is still there: whole in some place, or every line of it
+// in one (what holds nothing the file replacing it lacks is not kept).
+bool KeptSomewhere(const std::string& content) {
+  const std::vector<std::string> places = EveryPlace();
+  if (std::find(places.begin(), places.end(), content) != places.end()) {
+    return true;
+  }
+  return std::any_of(places.begin(), places.end(),
+                     [&](const std::string& place) { return EveryLineIn(content, place); });
 }
 
 bool IsEditedListOfOurs(const std::optional<std::string>& content) {
@@ -667,7 +791,7 @@ ArmedFault DrawFault(const std::function<int(int)>& chance) {
   ArmedFault fault;
   // Only where such a call can come: reads and opens of the three files,
   // writes of the two the commands write, the swap into place.
-  fault.kind = chance(5) == 0 ? Fault::PowerCut : static_cast<Fault>(1 + chance(13));
+  fault.kind = chance(5) == 0 ? Fault::PowerCut : static_cast<Fault>(1 + chance(14));
   // A swap left half done is the fault with most to recover from: drawn twice
   // as often as a refused one.
   if (fault.kind == Fault::Swap && chance(2) == 0) {
@@ -696,6 +820,7 @@ ArmedFault DrawFault(const std::function<int(int)>& chance) {
     break;
   case Fault::SetAsideHeld:
   case Fault::SetAsideDeletePending:
+  case Fault::SetAsideUnreadable:
     break;
   case Fault::Delete:
     // A clean-up comes only after a failure: new content cut short.
@@ -722,6 +847,7 @@ const char* const kUsersFileNames[] = {"hosts.old", "hosts.new", "hostsbak.old",
 // Runs one sequence; returns what went wrong, or nothing.
 std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally) {
   std::mt19937 random(seed);
+  textLinesRead.clear();
   const std::function<int(int)> chance = [&](int n) { return static_cast<int>(random() % n); };
   // Whose files: random bytes of several chunks; the stock Windows file and a
   // hand-made replacement built on top of it; or a user's file and our list.
@@ -767,6 +893,17 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
   std::vector<std::string> backupsAfterTheOriginal;
   // Replacements without our first line that have been installed.
   std::vector<std::string> handMadeInstalled;
+  // Two files of the user's own they switch between (a home and a work file).
+  const std::string alternates[] = {kStockHosts + "10.0.0.1 home\r\n",
+                                    kStockHosts + "10.0.0.2 work\r\n"};
+  // Every file of the user's that was in hosts or hostsbak at a click, and the
+  // different files kept as earlier copies since it was last there: it may go
+  // only once three were.
+  struct UsersFile {
+    std::string content;
+    std::vector<std::string> keptSince;
+  };
+  std::vector<UsersFile> usersFilesSeen;
   bool restoredLast = false;
 
   std::ostringstream log;
@@ -835,7 +972,7 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
 
     // The user adds a line of their own to the list beside the program (and
     // so installs the list with it).
-    if (chance(8) == 0 && HoldsOurMarker(replacement)) {
+    if (chance(5) == 0 && HoldsOurMarker(replacement)) {
       replacement += "192.168.1." + std::to_string(step) + " nas.local\r\n";
       ++tally.extendedListsInstalled;
       log << "step " << step << ": the user adds a line to the list beside the program\n";
@@ -866,6 +1003,15 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
       ++tally.secondNamesRefused;
     }
 
+    // The user switches to one of two files of their own.
+    if (chance(4) == 0) {
+      own = alternates[step % 2];
+      WriteBytes(SystemHostsGuard::Hosts(), *own);
+      ++tally.alternateFiles;
+      log << "step " << step << ": the user puts their " << (step % 2 == 0 ? "home" : "work")
+          << " file in place\n";
+    }
+
     const bool present = chance(5) != 0;
     if (present) {
       WriteBytes(replacementPath, replacement);
@@ -884,7 +1030,9 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     }
     if (!leftovers.empty() && chance(2) == 0) {
       fault = ArmedFault{};
-      fault.kind = Fault::SetAsideDeletePending;
+      const Fault scanners[] = {Fault::SetAsideDeletePending, Fault::SetAsideHeld,
+                                Fault::SetAsideUnreadable};
+      fault.kind = scanners[chance(3)];
     }
     log << "step " << step << ": " << (removeAds ? "remove ads" : "restore")
         << (present ? "" : ", no replacement") << ", fault " << kFaultNames[int(fault.kind)] << " "
@@ -894,6 +1042,26 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
 
     const Files before{Held(SystemHostsGuard::Hosts()), Held(SystemHostsGuard::Backup()),
                        Content(replacementPath)};
+    const std::map<std::string, std::string> folderBefore = OurFolder();
+    // What the user had when they clicked: files gone by their own edits since
+    // are theirs to lose.
+    usersFilesSeen.erase(std::remove_if(usersFilesSeen.begin(), usersFilesSeen.end(),
+                                        [](const UsersFile& file) {
+                                          return !KeptSomewhere(file.content);
+                                        }),
+                         usersFilesSeen.end());
+    for (const auto& held : {before.system, before.backup}) {
+      if (!held || IsOurs(held) || IsBlankText(held)) {
+        continue;
+      }
+      const auto seen = std::find_if(usersFilesSeen.begin(), usersFilesSeen.end(),
+                                     [&](const UsersFile& file) { return file.content == *held; });
+      if (seen == usersFilesSeen.end()) {
+        usersFilesSeen.push_back({*held, {}});
+      } else {
+        seen->keptSince.clear();
+      }
+    }
     const bool interrupted = !Exists(SystemHostsGuard::Hosts()) && before.system;
     const bool beforeEditedList = IsEditedListOfOurs(before.system) && !IsBlankText(before.system);
     shown.clear();
@@ -926,6 +1094,7 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     }
     const Files after{Held(SystemHostsGuard::Hosts()), Held(SystemHostsGuard::Backup()),
                       Content(replacementPath)};
+    const std::map<std::string, std::string> folderAfter = OurFolder();
     ++tally.clicks;
     tally.unfaultedClicks += fault.kind == Fault::None ? 1 : 0;
     tally.failures += armed.fired && !cut ? 1 : 0;
@@ -939,7 +1108,11 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     tally.editedListsRefused += editedListRefused ? 1 : 0;
     log << (armed.fired ? " (struck)" : "") << (raised ? ", error box" : "")
         << (cut ? ", power cut" : "") << (shown.empty() ? "" : ", says " + shown.front())
-        << "; hosts " << Describe(after.system) << ", hostsbak " << Describe(after.backup) << "\n";
+        << "; hosts " << Describe(after.system) << ", hostsbak " << Describe(after.backup);
+    for (const auto& [name, content] : folderAfter) {
+      log << ", " << name.substr(name.rfind('\\') + 1) << " " << content.size();
+    }
+    log << "\n";
 
     // A restore that happened gives back the backup, as asked: edits made
     // since are dropped by the user's own choice. One that failed changed
@@ -995,6 +1168,73 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     if (own && after.system != own && after.backup != own) {
       return failure("the user's newest own hosts file is lost");
     }
+    // Every file of the user's survives until three later different ones were
+    // kept: the files each copies gained in this click were kept.
+    std::vector<std::string> keptNow;
+    for (const std::string& file : {SystemHostsGuard::Hosts(), SystemHostsGuard::Backup()}) {
+      const std::vector<std::string> was = Copies(folderBefore, file);
+      const std::vector<std::string> now = Copies(folderAfter, file);
+      for (const std::string& copy : now) {
+        if (std::find(was.begin(), was.end(), copy) == was.end()) {
+          keptNow.push_back(copy);
+        }
+      }
+      // Each holds bytes of its own: one kept again moved to the front.
+      std::vector<std::string> sorted = now;
+      std::sort(sorted.begin(), sorted.end());
+      if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+        return failure("two earlier copies of " + file + " hold the same bytes");
+      }
+      if (!now.empty() && !was.empty() && now.front() != was.front() &&
+          std::find(was.begin(), was.end(), now.front()) != was.end()) {
+        ++tally.copiesNotKeptTwice;
+      }
+    }
+    for (auto seen = usersFilesSeen.begin(); seen != usersFilesSeen.end();) {
+      for (const std::string& kept : keptNow) {
+        if (kept != seen->content &&
+            std::find(seen->keptSince.begin(), seen->keptSince.end(), kept) ==
+                seen->keptSince.end()) {
+          seen->keptSince.push_back(kept);
+        }
+      }
+      if (KeptSomewhere(seen->content)) {
+        ++seen;
+        continue;
+      }
+      // A list of ours the user only took lines out of held nothing of theirs.
+      const bool onlyOurLines = IsOurs(replacement) && EveryLineIn(seen->content, replacement);
+      if (seen->keptSince.size() < 3 && !onlyOurLines) {
+        return failure("a file of the user's (" + std::to_string(seen->content.size()) +
+                       " bytes) is lost after only " + std::to_string(seen->keptSince.size()) +
+                       " later different files were kept");
+      }
+      tally.usersFilesPushedOut += onlyOurLines ? 0 : 1;
+      seen = usersFilesSeen.erase(seen);
+    }
+    // Looked first, acted last: once a file was changed, no file of ours is
+    // read, and each other file once at most, as the source of its copy.
+    {
+      std::map<std::string, int> reads;
+      for (const std::string& read : armed.readAfterAChange) {
+        if (read.find(".vexmora-") != std::string::npos || ++reads[read] > 1) {
+          return failure(read + " read after a change: a click decides before it acts");
+        }
+      }
+    }
+    // A click refused, by a box of ours or an error met before its first
+    // change, changes nothing but what it put back.
+    const bool refusedByABox =
+        !shown.empty() &&
+        (shown.front() == kEditedListMessage || shown.front() == kBackupIsTheSystemFileMessage ||
+         shown.front() == "备份文件不存在！");
+    const bool refusedByAnError = raised && (!armed.fired || !armed.changedBeforeTheFault);
+    if (!cut && (refusedByABox || refusedByAnError)) {
+      ++tally.refusedUnchanged;
+      if (folderAfter != folderBefore && folderAfter != Recovered(folderBefore)) {
+        return failure("a refused click changed a file of ours");
+      }
+    }
     for (const auto& [path, content] : usersFiles) {
       if (Content(path) != content) {
         return failure("a file of the user's beside the hosts file was changed: " + path);
@@ -1049,17 +1289,13 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     // anything is written, backup included, and the box names it, not hosts.
     // (One kept as an earlier copy is moved, not deleted; the file a swap of
     // this click set aside under the same name may be marked after it.)
-    for (const std::string& left : leftovers) {
-      if (std::find(armed.markedFirst.begin(), armed.markedFirst.end(), left) ==
-          armed.markedFirst.end()) {
-        continue;
-      }
-      ++tally.pendingDeletesStopped;
-      if (!raised || after.system != before.system || after.backup != before.backup ||
-          errorText.find(".vexmora-old\"") == std::string::npos) {
-        return failure(
-            "a leftover marked for deletion did not stop the click with a box naming it");
-      }
+    if (!armed.markedFirst.empty()) {
+      return failure("a leftover of ours was marked for deletion before anything else: its "
+                     "name stays until the scanner lets go");
+    }
+    if (!leftovers.empty() && raised && !armed.fired &&
+        errorText.find(".vexmora-old\"") != std::string::npos) {
+      ++tally.heldLeftoversStopped;
     }
     // The one failure that needs no box: keeping what a finished swap set
     // aside, which then waits under its set-aside name for the next click.
@@ -1149,12 +1385,16 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
             << tally.savedInAnotherForm << " files saved in another form ("
             << tally.editedListsInAnotherForm << " edited lists of ours, "
             << tally.blankedWithABackup << " emptied beside a backup), "
-            << tally.pendingDeletesStopped << " leftovers whose delete was only marked; "
+            << tally.heldLeftoversStopped << " clicks stopped by a leftover held; "
             << tally.extendedListsInstalled << " lists extended beside the program, "
             << tally.secondNamesRefused << " clicks over hostsbak as a second name refused, "
             << tally.originalsInAnEarlierCopy
             << " steps with the original only in an earlier copy, " << tally.originalsPushedOut
-            << " after it was pushed out\n";
+            << " after it was pushed out; " << tally.alternateFiles
+            << " times the user switched files, " << tally.refusedUnchanged
+            << " refused clicks that changed nothing, " << tally.copiesNotKeptTwice
+            << " copies kept again moved to the front, " << tally.usersFilesPushedOut
+            << " files of the user's pushed out after three later ones\n";
   if (replay || ran != count) {
     return;
   }
@@ -1179,7 +1419,10 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
       {"files saved in another form", tally.savedInAnotherForm},
       {"edited lists of ours in another form", tally.editedListsInAnotherForm},
       {"files emptied to a byte-order mark or line ends beside a backup", tally.blankedWithABackup},
-      {"leftovers whose delete was only marked", tally.pendingDeletesStopped},
+      {"clicks stopped by a leftover held", tally.heldLeftoversStopped},
+      {"files of the user's switched between", tally.alternateFiles},
+      {"refused clicks that changed nothing", tally.refusedUnchanged},
+      {"copies kept again moved to the front", tally.copiesNotKeptTwice},
       {"lists extended beside the program", tally.extendedListsInstalled},
       {"clicks over hostsbak as a second name", tally.secondNamesRefused},
       {"steps with the original only in an earlier copy", tally.originalsInAnEarlierCopy},

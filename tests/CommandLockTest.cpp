@@ -227,3 +227,52 @@ TEST_F(TwoCopies, ABoxOpenInOneNeverKeepsTheOtherWaiting) {
 }
 
 } // namespace
+
+// Another program holds the lock's name so that we cannot use it: an object of
+// another kind under it, or a mutex whose security lets no one else in. The box
+// says what is in the way, and nothing runs.
+enum class NameTakenBy { AnEvent, ALockedMutex };
+
+class LockNameTaken : public TwoCopies, public ::testing::WithParamInterface<NameTakenBy> {};
+
+TEST_P(LockNameTaken, IsSaidAndChangesNothing) {
+  vcl::KernelHandle taken;
+  if (GetParam() == NameTakenBy::AnEvent) {
+    taken = vcl::KernelHandle(CreateEventA(nullptr, TRUE, FALSE, hosts::CommandLockName));
+  } else {
+    // Everyone denied everything: only the owner may read and change the
+    // security itself.
+    SECURITY_DESCRIPTOR denyingAll{};
+    ASSERT_TRUE(InitializeSecurityDescriptor(&denyingAll, SECURITY_DESCRIPTOR_REVISION));
+    ACL emptyList{};
+    ASSERT_TRUE(InitializeAcl(&emptyList, sizeof emptyList, ACL_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&denyingAll, TRUE, &emptyList, FALSE));
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &denyingAll, FALSE};
+    taken = vcl::KernelHandle(CreateMutexA(&attributes, FALSE, hosts::CommandLockName));
+    ASSERT_TRUE(taken.Valid());
+    const vcl::KernelHandle again(CreateMutexA(nullptr, FALSE, hosts::CommandLockName));
+    if (again.Valid()) {
+      GTEST_SKIP() << "this system lets a mutex be opened whatever its security says";
+    }
+  }
+  ASSERT_TRUE(taken.Valid());
+
+  {
+    const CurrentDirectoryScope in(folder.Path());
+    hosts::RemoveAds(Record);
+  }
+
+  EXPECT_EQ(said, std::vector<std::string>{
+                      "另一个程序占用了 Vexmora 用来防止两个窗口同时修改 hosts 文件的锁"
+                      "（Global\\Vexmora.HostsFileCommands），所以这次没有做任何改动。\n\n"
+                      "请关闭占用它的程序（或重新启动电脑）后再试。"});
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
+  EXPECT_FALSE(Exists(SystemHostsGuard::Backup()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LockNameTaken,
+                         ::testing::Values(NameTakenBy::AnEvent, NameTakenBy::ALockedMutex),
+                         [](const auto& param) {
+                           return param.param == NameTakenBy::AnEvent ? "AnEventOfTheSameName"
+                                                                      : "AMutexDenyingEveryone";
+                         });

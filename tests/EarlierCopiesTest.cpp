@@ -10,9 +10,12 @@
 #include "tests/SystemHosts.h"
 #include "tests/TestFiles.h"
 #include "vcl/Exceptions.h"
+#include "vcl/Handles.h"
+#include "vcl/SysUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -210,6 +213,161 @@ INSTANTIATE_TEST_SUITE_P(Renames, CutBetweenTheSwapAndTheKeeping, ::testing::Val
                          [](const auto& param) {
                            return "AtRename" + std::to_string(param.param);
                          });
+
+// Two files of the user's backed up in turn: each copy holds bytes of its own,
+// the one holding the same bytes moving to the front instead of a second, so
+// the original goes only after three later different files were kept.
+TEST_F(EarlierCopies, TwoFilesInTurnNeverPushTheOriginalOut) {
+  for (const char* usersFile : {"the original\r\n", "A\r\n", "B\r\n", "A\r\n", "B\r\n"}) {
+    RemoveAdsOver(usersFile);
+  }
+
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "B\r\n");
+  EXPECT_EQ(KeptCopies(SystemHostsGuard::Backup()),
+            (std::vector<std::optional<std::string>>{"A\r\n", "B\r\n", "the original\r\n", kNone}));
+  EXPECT_EQ(shown, std::vector<std::string>(5, "修改成功"));
+}
+
+// A backup replaced by a file holding every line of it (the user added a line
+// to their own file) holds nothing to lose, and is not kept.
+TEST_F(EarlierCopies, ABackupWhoseLinesTheNewOneHoldsIsNotKept) {
+  RemoveAdsOver("the original\r\n");
+  RemoveAdsOver("the original\r\n10.0.0.9 nas\r\n");
+
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "the original\r\n10.0.0.9 nas\r\n");
+  EXPECT_EQ(KeptCopies(SystemHostsGuard::Backup()),
+            std::vector<std::optional<std::string>>(4, std::nullopt));
+}
+
+// The user's file, kept by a restore; then the list installed, extended beside
+// the program and installed again and again. Each list replaced holds nothing
+// the next lacks, so none is kept, and the user's file stays.
+TEST_F(EarlierCopies, AListExtendedAgainAndAgainPushesNothingOut) {
+  WriteBytes(SystemHostsGuard::Backup(), "the original\r\n");
+  WriteBytes(SystemHostsGuard::Hosts(), "the user's newer file\r\n");
+  hosts::RestoreHosts(RecordMessage);
+  const CurrentDirectoryScope in(folder.Path());
+  hosts::RemoveAds(RecordMessage);
+  std::string list = kList;
+  for (int line = 1; line <= 4; ++line) {
+    list += "192.168.1." + std::to_string(line) + " nas\r\n";
+    WriteBytes(folder.File("hosts"), list);
+    hosts::RemoveAds(RecordMessage);
+  }
+
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), list);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "the original\r\n");
+  EXPECT_EQ(KeptCopies(SystemHostsGuard::Hosts()),
+            (std::vector<std::optional<std::string>>{"the user's newer file\r\n", kNone, kNone,
+                                                     kNone}));
+  EXPECT_EQ(KeptCopies(SystemHostsGuard::Backup()),
+            std::vector<std::optional<std::string>>(4, std::nullopt));
+  std::vector<std::string> said{"还原成功"};
+  said.insert(said.end(), 5, "修改成功");
+  EXPECT_EQ(shown, said);
+}
+
+// Every file beside the hosts file, with what it holds.
+std::map<std::string, std::string> EtcFolder() {
+  std::map<std::string, std::string> files;
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = FindFirstFileA((SystemHostsGuard::EtcFolder() + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    return files;
+  }
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      const std::string path = SystemHostsGuard::EtcFolder() + "\\" + found.cFileName;
+      files[found.cFileName] = ReadBytes(path);
+    }
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return files;
+}
+
+// A click refused on the way changes nothing at all: no byte, no name, the
+// earlier copies included. Three copies are there, so any keeping would shift
+// them and drop the oldest.
+enum class Scanner { None, SharingReadOnly, SharingNothing };
+struct RefusedCase {
+  const char* label;
+  std::string hosts;
+  std::string leftoverName; // beside the etc folder's files, or none
+  std::string leftover;
+  Scanner scanner;
+  void (*command)(hosts::ShowMessageFunction);
+  std::string said; // the box, or the error's text
+  friend void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class RefusedClick : public EarlierCopies, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedClick, ChangesNothing) {
+  const RefusedCase& c = GetParam();
+  const std::string backup = SystemHostsGuard::Backup();
+  WriteBytes(backup, "the original\r\n");
+  for (int generation = 1; generation <= 3; ++generation) {
+    WriteBytes(Kept(backup, generation), "backup " + std::to_string(generation) + "\r\n");
+    WriteBytes(Kept(SystemHostsGuard::Hosts(), generation),
+               "hosts " + std::to_string(generation) + "\r\n");
+  }
+  WriteBytes(SystemHostsGuard::Hosts(), c.hosts);
+  const std::string leftover = SystemHostsGuard::EtcFolder() + "\\" + c.leftoverName;
+  WriteBytes(leftover, c.leftover);
+  const auto before = EtcFolder();
+  std::string said;
+  {
+    const DWORD share = c.scanner == Scanner::SharingReadOnly ? FILE_SHARE_READ : 0;
+    const vcl::FileHandle scanner(
+        c.scanner == Scanner::None
+            ? INVALID_HANDLE_VALUE
+            : CreateFileA(leftover.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_EQ(scanner.Valid(), c.scanner != Scanner::None);
+    const CurrentDirectoryScope in(folder.Path());
+    try {
+      c.command(RecordMessage);
+      said = shown.empty() ? "" : shown.front();
+    } catch (const vcl::Exception& error) {
+      said = error.Message();
+    }
+  }
+
+  EXPECT_EQ(said, c.said);
+  EXPECT_EQ(EtcFolder(), before);
+  RemovePath(leftover);
+}
+
+const std::string kHostsLeftover = "hosts.vexmora-old";
+const std::string kBackupLeftover = "hostsbak.vexmora-old";
+std::string Etc(const std::string& name) {
+  return SystemHostsGuard::EtcFolder() + "\\" + name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, RefusedClick,
+    ::testing::Values(
+        // Of the user's: to be kept, but held without its deletion shared,
+        // so it cannot be moved.
+        RefusedCase{"AHeldLeftoverToKeep", "the user's file\r\n", kHostsLeftover,
+                    "left by a swap\r\n", Scanner::SharingReadOnly, hosts::RemoveAds,
+                    CreateErrorText(Etc(kHostsLeftover), ERROR_SHARING_VIOLATION)},
+        RefusedCase{"AHeldLeftoverToKeepThenRestore", "the user's file\r\n", kHostsLeftover,
+                    "left by a swap\r\n", Scanner::SharingReadOnly, hosts::RestoreHosts,
+                    CreateErrorText(Etc(kHostsLeftover), ERROR_SHARING_VIOLATION)},
+        RefusedCase{"AHeldLeftoverOfTheBackup", "the user's file\r\n", kBackupLeftover,
+                    "an older backup\r\n", Scanner::SharingReadOnly, hosts::RemoveAds,
+                    CreateErrorText(Etc(kBackupLeftover), ERROR_SHARING_VIOLATION)},
+        // Whether it is kept depends on what it holds, which cannot be read.
+        RefusedCase{"AnUnreadableLeftover", "the user's file\r\n", kHostsLeftover,
+                    "left by a swap\r\n", Scanner::SharingNothing, hosts::RemoveAds,
+                    "Cannot open file \"" + Etc(kHostsLeftover) + "\". " +
+                        vcl::SysErrorMessage(ERROR_SHARING_VIOLATION)},
+        // An edited list of ours over the backup is refused whatever is left
+        // beside it.
+        RefusedCase{"AnEditedListBesideALeftover", kList + "10.0.0.9 nas\r\n", kBackupLeftover,
+                    "an older backup\r\n", Scanner::None, hosts::RemoveAds, kEditedListMessage}),
+    [](const auto& param) { return std::string(param.param.label); });
 
 // A user's files under names like ours are never read nor touched.
 TEST_F(EarlierCopies, UsersFilesUnderNamesLikeOursAreNeverTouched) {
