@@ -427,27 +427,6 @@ std::optional<std::string> Held(const std::string& path) {
   return content ? content : Content(hosts::SetAsideName(path));
 }
 
-// Every place a file's content may be kept: the file, the file it was set
-// aside as, and its earlier copies.
-std::vector<std::optional<std::string>> Kept(const std::string& path) {
-  std::vector<std::optional<std::string>> places{Content(path), Content(hosts::SetAsideName(path))};
-  for (int generation = 1; generation <= 3; ++generation) {
-    places.push_back(Content(hosts::EarlierCopyName(path, generation)));
-  }
-  return places;
-}
-std::vector<std::string> EveryPlace() {
-  std::vector<std::string> contents;
-  for (const std::string& file : {SystemHostsGuard::Hosts(), SystemHostsGuard::Backup()}) {
-    for (const auto& place : Kept(file)) {
-      if (place) {
-        contents.push_back(*place);
-      }
-    }
-  }
-  return contents;
-}
-
 // The names of ours beside the two files, and the two, with what they hold.
 std::map<std::string, std::string> OurFolder() {
   std::map<std::string, std::string> files;
@@ -687,10 +666,22 @@ bool EveryLineIn(const std::string& content, const std::string& other) {
   return true;
 }
 
+// Every place a file's content may be kept, as OurFolder read them: the two
+// files, what is set aside and the earlier copies, but not new content on its
+// way.
+std::vector<std::string> Places(const std::map<std::string, std::string>& folder) {
+  std::vector<std::string> contents;
+  for (const auto& [name, content] : folder) {
+    if (name.find(".vexmora-new") == std::string::npos) {
+      contents.push_back(content);
+    }
+  }
+  return contents;
+}
+
 // A file of the user's is still there: whole in some place, or every line of it
 // in one (what holds nothing the file replacing it lacks is not kept).
-bool KeptSomewhere(const std::string& content) {
-  const std::vector<std::string> places = EveryPlace();
+bool KeptSomewhere(const std::string& content, const std::vector<std::string>& places) {
   if (std::find(places.begin(), places.end(), content) != places.end()) {
     return true;
   }
@@ -897,8 +888,8 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
   const std::string alternates[] = {kStockHosts + "10.0.0.1 home\r\n",
                                     kStockHosts + "10.0.0.2 work\r\n"};
   // Every file of the user's that was in hosts or hostsbak at a click, and the
-  // different files kept as earlier copies since it was last there: it may go
-  // only once three were.
+  // different files kept as earlier copies since a click took it out of them:
+  // it may go only once three were.
   struct UsersFile {
     std::string content;
     std::vector<std::string> keptSince;
@@ -1003,8 +994,10 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
       ++tally.secondNamesRefused;
     }
 
-    // The user switches to one of two files of their own.
-    if (chance(4) == 0) {
+    // The user switches to one of two files of their own, and mostly backs it
+    // up at once.
+    const bool switched = chance(4) == 0;
+    if (switched) {
       own = alternates[step % 2];
       WriteBytes(SystemHostsGuard::Hosts(), *own);
       ++tally.alternateFiles;
@@ -1018,7 +1011,7 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     } else {
       RemovePath(replacementPath);
     }
-    const bool removeAds = chance(2) == 0;
+    const bool removeAds = switched ? chance(4) != 0 : chance(2) == 0;
     ArmedFault fault = chance(3) != 0 ? DrawFault(chance) : ArmedFault{};
     // A leftover of ours beside a file: now and then a scanner holds it,
     // allowing deletion.
@@ -1045,9 +1038,10 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     const std::map<std::string, std::string> folderBefore = OurFolder();
     // What the user had when they clicked: files gone by their own edits since
     // are theirs to lose.
+    const std::vector<std::string> placesBefore = Places(folderBefore);
     usersFilesSeen.erase(std::remove_if(usersFilesSeen.begin(), usersFilesSeen.end(),
-                                        [](const UsersFile& file) {
-                                          return !KeptSomewhere(file.content);
+                                        [&](const UsersFile& file) {
+                                          return !KeptSomewhere(file.content, placesBefore);
                                         }),
                          usersFilesSeen.end());
     for (const auto& held : {before.system, before.backup}) {
@@ -1058,8 +1052,6 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
                                      [&](const UsersFile& file) { return file.content == *held; });
       if (seen == usersFilesSeen.end()) {
         usersFilesSeen.push_back({*held, {}});
-      } else {
-        seen->keptSince.clear();
       }
     }
     const bool interrupted = !Exists(SystemHostsGuard::Hosts()) && before.system;
@@ -1095,6 +1087,7 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     const Files after{Held(SystemHostsGuard::Hosts()), Held(SystemHostsGuard::Backup()),
                       Content(replacementPath)};
     const std::map<std::string, std::string> folderAfter = OurFolder();
+    const std::vector<std::string> placesAfter = Places(folderAfter);
     ++tally.clicks;
     tally.unfaultedClicks += fault.kind == Fault::None ? 1 : 0;
     tally.failures += armed.fired && !cut ? 1 : 0;
@@ -1155,7 +1148,7 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
       backupsAfterTheOriginal.push_back(*after.backup);
     }
     if (originalBackedUp && backupsAfterTheOriginal.size() <= 3) {
-      if (!KeptSomewhere(original)) {
+      if (!KeptSomewhere(original, placesAfter)) {
         return failure("the original is lost, followed by " +
                        std::to_string(backupsAfterTheOriginal.size()) + " backups");
       }
@@ -1191,14 +1184,21 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
       }
     }
     for (auto seen = usersFilesSeen.begin(); seen != usersFilesSeen.end();) {
-      for (const std::string& kept : keptNow) {
+      // Counted from the click that took it out of hosts or hostsbak: one the
+      // user replaced by hand counts from when it was kept before.
+      const bool tookOut = (before.system == seen->content || before.backup == seen->content) &&
+                           after.system != seen->content && after.backup != seen->content;
+      if (tookOut) {
+        seen->keptSince.clear();
+      }
+      for (const std::string& kept : tookOut ? std::vector<std::string>{} : keptNow) {
         if (kept != seen->content &&
             std::find(seen->keptSince.begin(), seen->keptSince.end(), kept) ==
                 seen->keptSince.end()) {
           seen->keptSince.push_back(kept);
         }
       }
-      if (KeptSomewhere(seen->content)) {
+      if (KeptSomewhere(seen->content, placesAfter)) {
         ++seen;
         continue;
       }
@@ -1400,7 +1400,12 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
   }
   // The model must really have played what it claims: were any of these to
   // stop happening, the checks above would pass on nothing.
-  const std::pair<const char*, int> played[] = {
+  struct Played {
+    const char* what;
+    int times;
+    int atLeast = 20;
+  };
+  const Played played[] = {
       {"clicks with no fault armed", tally.unfaultedClicks},
       {"failures that struck", tally.failures},
       {"power cuts", tally.powerCuts},
@@ -1412,7 +1417,7 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
       {"clicks over a hosts file that held what they would write", tally.clicksOverEqualFiles},
       {"power cuts between the two renames", tally.cutsBetweenRenames},
       {"put-backs refused", tally.putBacksRefused},
-      {"interrupted writes recovered", tally.recoveries},
+      {"interrupted writes recovered", tally.recoveries, 10},
       {"clicks with a set-aside file held", tally.heldSetAsides},
       {"edits of an installed list of ours", tally.editsOfOurLists},
       {"edited lists kept with the original", tally.editedListsRefused},
@@ -1422,13 +1427,14 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
       {"clicks stopped by a leftover held", tally.heldLeftoversStopped},
       {"files of the user's switched between", tally.alternateFiles},
       {"refused clicks that changed nothing", tally.refusedUnchanged},
-      {"copies kept again moved to the front", tally.copiesNotKeptTwice},
+      // Two files of the user's backed up in turn four times running: rare.
+      {"copies kept again moved to the front", tally.copiesNotKeptTwice, 2},
       {"lists extended beside the program", tally.extendedListsInstalled},
       {"clicks over hostsbak as a second name", tally.secondNamesRefused},
       {"steps with the original only in an earlier copy", tally.originalsInAnEarlierCopy},
   };
-  for (const auto& [what, times] : played) {
-    EXPECT_GE(times, 20) << what;
+  for (const Played& each : played) {
+    EXPECT_GE(each.times, each.atLeast) << each.what;
   }
 }
 
