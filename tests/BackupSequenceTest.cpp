@@ -74,14 +74,22 @@ enum class Fault {
   SetAsideUnreadable,
   PowerCut
 };
-const char* const kFaultNames[] = {"none",           "open",
-                                   "create",         "read",
-                                   "write",          "partial write",
-                                   "flush",          "allocation",
-                                   "swap",           "swap half done",
-                                   "delete",         "power cut between renames",
-                                   "set-aside held", "set-aside delete pending",
-                                   "set-aside unreadable", "power cut"};
+const char* const kFaultNames[] = {"none",
+                                   "open",
+                                   "create",
+                                   "read",
+                                   "write",
+                                   "partial write",
+                                   "flush",
+                                   "allocation",
+                                   "swap",
+                                   "swap half done",
+                                   "delete",
+                                   "power cut between renames",
+                                   "set-aside held",
+                                   "set-aside delete pending",
+                                   "set-aside unreadable",
+                                   "power cut"};
 
 struct PowerCut {}; // leaves the command as the machine stops
 
@@ -326,8 +334,7 @@ BOOL WINAPI InjectedMove(LPCSTR from, LPCSTR to, DWORD flags) {
   // its rename as well.
   if ((injector->fault.kind == Fault::SetAsideHeld ||
        injector->fault.kind == Fault::SetAsideUnreadable) &&
-      Exists(from) &&
-      std::string(from).find(".vexmora-old") != std::string::npos) {
+      Exists(from) && std::string(from).find(".vexmora-old") != std::string::npos) {
     ++injector->heldSetAsideRefusals;
     SetLastError(ERROR_SHARING_VIOLATION);
     return FALSE;
@@ -1192,9 +1199,8 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
         seen->keptSince.clear();
       }
       for (const std::string& kept : tookOut ? std::vector<std::string>{} : keptNow) {
-        if (kept != seen->content &&
-            std::find(seen->keptSince.begin(), seen->keptSince.end(), kept) ==
-                seen->keptSince.end()) {
+        if (kept != seen->content && std::find(seen->keptSince.begin(), seen->keptSince.end(),
+                                               kept) == seen->keptSince.end()) {
           seen->keptSince.push_back(kept);
         }
       }
@@ -1224,10 +1230,9 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     }
     // A click refused, by a box of ours or an error met before its first
     // change, changes nothing but what it put back.
-    const bool refusedByABox =
-        !shown.empty() &&
-        (shown.front() == kEditedListMessage || shown.front() == kBackupIsTheSystemFileMessage ||
-         shown.front() == "备份文件不存在！");
+    const bool refusedByABox = !shown.empty() && (shown.front() == kEditedListMessage ||
+                                                  shown.front() == kBackupIsTheSystemFileMessage ||
+                                                  shown.front() == "备份文件不存在！");
     const bool refusedByAnError = raised && (!armed.fired || !armed.changedBeforeTheFault);
     if (!cut && (refusedByABox || refusedByAnError)) {
       ++tally.refusedUnchanged;

@@ -657,58 +657,56 @@ TEST_P(RecordedFileSteps, WriteEachFileWholeBesideItThenPutItInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, RecordedFileSteps,
-    ::testing::Values(StepsCase{"RemoveAdsFirstBackup", [] {}, hosts::RemoveAds,
-                                Checking({"hostsbak", "hosts"}) +
-                                    std::vector<std::string>{"check hostsbak opens for writing"} +
-                                    Creating("hostsbak") + Replacing("hosts")},
-                      StepsCase{"RemoveAdsOverAnOlderBackup",
-                                [] { WriteBytes(SystemHostsGuard::Backup(), "older backup"); },
-                                hosts::RemoveAds,
-                                Checking({"hostsbak", "hosts"}) + Keeping("hostsbak") +
-                                    Replacing("hosts")},
-                      // Already in place: nothing is written, backup or none.
-                      StepsCase{"RemoveAdsOverTheReplacementWithoutABackup",
-                                [] { WriteBytes(SystemHostsGuard::Hosts(), kReplacement); },
-                                hosts::RemoveAds,
-                                {}},
-                      StepsCase{"RestoreOverTheBackup",
-                                [] { WriteBytes(SystemHostsGuard::Backup(), kOriginal); },
-                                hosts::RestoreHosts,
-                                {}},
-                      // The user's file the restore replaces is kept.
-                      StepsCase{"Restore", [] { WriteBytes(SystemHostsGuard::Backup(), "backup"); },
-                                hosts::RestoreHosts, Checking({"hosts"}) + Keeping("hosts")},
-                      StepsCase{"RestoreWithoutAHostsFile",
-                                [] {
-                                  WriteBytes(SystemHostsGuard::Backup(), "backup");
-                                  RemovePath(SystemHostsGuard::Hosts());
-                                },
-                                hosts::RestoreHosts,
-                                Checking({"hosts", "hosts"}) + Creating("hosts")},
-                      // A write cut between ReplaceFileA's two renames: the old file is
-                      // put back under its name first, written through, as the swap's
-                      // own renames are.
-                      StepsCase{"RemoveAdsAfterAnInterruptedSwap",
-                                [] {
-                                  RemovePath(SystemHostsGuard::Hosts());
-                                  WriteBytes(kHostsSetAside, kOriginal);
-                                },
-                                hosts::RemoveAds,
-                                std::vector<std::string>{
-                                    "move hosts.vexmora-old to hosts, written through, never "
-                                    "replacing"} +
-                                    Checking({"hostsbak", "hosts", "hostsbak"}) +
-                                    Creating("hostsbak") + Replacing("hosts")},
-                      StepsCase{"RestoreAfterAnInterruptedBackup",
-                                [] {
-                                  WriteBytes(kBackupSetAside, "backup");
-                                  RemovePath(SystemHostsGuard::Backup());
-                                },
-                                hosts::RestoreHosts,
-                                std::vector<std::string>{
-                                    "move hostsbak.vexmora-old to hostsbak, written through, "
-                                    "never replacing"} +
-                                    Checking({"hosts"}) + Keeping("hosts")}),
+    ::testing::Values(
+        StepsCase{"RemoveAdsFirstBackup", [] {}, hosts::RemoveAds,
+                  Checking({"hostsbak", "hosts"}) +
+                      std::vector<std::string>{"check hostsbak opens for writing"} +
+                      Creating("hostsbak") + Replacing("hosts")},
+        StepsCase{"RemoveAdsOverAnOlderBackup",
+                  [] { WriteBytes(SystemHostsGuard::Backup(), "older backup"); }, hosts::RemoveAds,
+                  Checking({"hostsbak", "hosts"}) + Keeping("hostsbak") + Replacing("hosts")},
+        // Already in place: nothing is written, backup or none.
+        StepsCase{"RemoveAdsOverTheReplacementWithoutABackup",
+                  [] { WriteBytes(SystemHostsGuard::Hosts(), kReplacement); },
+                  hosts::RemoveAds,
+                  {}},
+        StepsCase{"RestoreOverTheBackup",
+                  [] { WriteBytes(SystemHostsGuard::Backup(), kOriginal); },
+                  hosts::RestoreHosts,
+                  {}},
+        // The user's file the restore replaces is kept.
+        StepsCase{"Restore", [] { WriteBytes(SystemHostsGuard::Backup(), "backup"); },
+                  hosts::RestoreHosts, Checking({"hosts"}) + Keeping("hosts")},
+        StepsCase{"RestoreWithoutAHostsFile",
+                  [] {
+                    WriteBytes(SystemHostsGuard::Backup(), "backup");
+                    RemovePath(SystemHostsGuard::Hosts());
+                  },
+                  hosts::RestoreHosts, Checking({"hosts", "hosts"}) + Creating("hosts")},
+        // A write cut between ReplaceFileA's two renames: the old file is
+        // put back under its name first, written through, as the swap's
+        // own renames are.
+        StepsCase{
+            "RemoveAdsAfterAnInterruptedSwap",
+            [] {
+              RemovePath(SystemHostsGuard::Hosts());
+              WriteBytes(kHostsSetAside, kOriginal);
+            },
+            hosts::RemoveAds,
+            std::vector<std::string>{"move hosts.vexmora-old to hosts, written through, never "
+                                     "replacing"} +
+                Checking({"hostsbak", "hosts", "hostsbak"}) + Creating("hostsbak") +
+                Replacing("hosts")},
+        StepsCase{
+            "RestoreAfterAnInterruptedBackup",
+            [] {
+              WriteBytes(kBackupSetAside, "backup");
+              RemovePath(SystemHostsGuard::Backup());
+            },
+            hosts::RestoreHosts,
+            std::vector<std::string>{"move hostsbak.vexmora-old to hostsbak, written through, "
+                                     "never replacing"} +
+                Checking({"hosts"}) + Keeping("hosts")}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // The system hosts file refusing its new content (security software, say):

@@ -257,9 +257,9 @@ TEST_F(EarlierCopies, AListExtendedAgainAndAgainPushesNothingOut) {
 
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), list);
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "the original\r\n");
-  EXPECT_EQ(KeptCopies(SystemHostsGuard::Hosts()),
-            (std::vector<std::optional<std::string>>{"the user's newer file\r\n", kNone, kNone,
-                                                     kNone}));
+  EXPECT_EQ(
+      KeptCopies(SystemHostsGuard::Hosts()),
+      (std::vector<std::optional<std::string>>{"the user's newer file\r\n", kNone, kNone, kNone}));
   EXPECT_EQ(KeptCopies(SystemHostsGuard::Backup()),
             std::vector<std::optional<std::string>>(4, std::nullopt));
   std::vector<std::string> said{"还原成功"};
@@ -318,11 +318,10 @@ TEST_P(RefusedClick, ChangesNothing) {
   std::string said;
   {
     const DWORD share = c.scanner == Scanner::SharingReadOnly ? FILE_SHARE_READ : 0;
-    const vcl::FileHandle scanner(
-        c.scanner == Scanner::None
-            ? INVALID_HANDLE_VALUE
-            : CreateFileA(leftover.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    const vcl::FileHandle scanner(c.scanner == Scanner::None
+                                      ? INVALID_HANDLE_VALUE
+                                      : CreateFileA(leftover.c_str(), GENERIC_READ, share, nullptr,
+                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_EQ(scanner.Valid(), c.scanner != Scanner::None);
     const CurrentDirectoryScope in(folder.Path());
     try {
