@@ -62,7 +62,8 @@ CommandLock::Outcome CommandLock::Take() {
     const DWORD left = waited < CommandLockWaitMs ? CommandLockWaitMs - waited : 0;
     const DWORD woke = MsgWaitForMultipleObjects(1, &mutex, FALSE, left, QS_ALLINPUT);
     // WAIT_ABANDONED: the other copy ended mid-command; the lock is ours now and
-    // the command first recovers whatever that left (ReadyForReplace).
+    // the command first recovers whatever that left (RecoverInterruptedWrite,
+    // KeepingPlan::PlanLeftover).
     if (woke == WAIT_OBJECT_0 || woke == WAIT_ABANDONED_0) {
       held_ = true;
       return Outcome::Taken;

@@ -11,7 +11,7 @@ using ShowMessageFunction = void (*)(const std::string& text);
 // Each command holds CommandLock while it looks at and writes the files, and
 // shows its box after letting go. Both first put back a hosts file or backup
 // that an interrupted write left under its set-aside name, and clear what an
-// earlier swap left in the way of the files they write (ReadyForReplace).
+// earlier swap left in the way of the files they write (KeepingPlan.h).
 
 // Keeps the system hosts file as the backup (unless it is a list of ours as
 // shipped, is exactly the backup, or is empty while a backup exists), then

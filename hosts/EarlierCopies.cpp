@@ -28,16 +28,8 @@ void KeepAsNewestEarlierCopy(const std::string& fileName, const std::string& set
                              int sameAs) {
   // Only the copies above the first free place move: one left out by an
   // interrupted keeping is filled, and nothing older is dropped for it.
-  int free = sameAs;
-  if (free == 0) {
-    free = 1;
-    while (free <= EarlierCopiesKept && !IsMissing(EarlierCopyName(fileName, free))) {
-      ++free;
-    }
-  }
-  if (free > EarlierCopiesKept) {
-    free = EarlierCopiesKept;
-  }
+  const int free = PlaceFreedForTheNewest(
+      sameAs, [&](int generation) { return !IsMissing(EarlierCopyName(fileName, generation)); });
   if (!IsMissing(EarlierCopyName(fileName, free))) {
     RemoveOwnFile(EarlierCopyName(fileName, free));
   }

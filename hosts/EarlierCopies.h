@@ -22,6 +22,21 @@ struct SetAsideFate {
   int sameAs = 0;
 };
 
+// Where a keeping makes room for the newest copy: what stands at the place
+// returned goes, and the copies above it move down one. That is the copy
+// sameAs where one holds the same bytes, else the first free place, else the
+// oldest. taken(generation) says whether a copy stands there.
+template <class Taken> int PlaceFreedForTheNewest(int sameAs, Taken taken) {
+  if (sameAs != 0) {
+    return sameAs;
+  }
+  int free = 1;
+  while (free < EarlierCopiesKept && taken(free)) {
+    ++free;
+  }
+  return free;
+}
+
 // Refuses, with EFCreateError naming it, anything but a regular file under an
 // earlier copy's name: a folder or link there is the user's, never moved.
 void CheckEarlierCopyNames(const std::string& fileName);

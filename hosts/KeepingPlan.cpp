@@ -32,24 +32,14 @@ KeepingPlan::KeepingPlan() {
     RefuseUnlessRegularFile(SetAsideName(fileName));
     RefuseFolderUnder(StagedName(fileName));
     CheckEarlierCopyNames(fileName);
-    Copies copies{fileName, {}};
+    Copies& copies = copies_[fileName];
     for (int generation = 1; generation <= EarlierCopiesKept; ++generation) {
       const std::string name = EarlierCopyName(fileName, generation);
       if (!IsMissing(name)) {
-        copies.held[generation] = name;
+        copies[generation] = name;
       }
     }
-    copies_.push_back(std::move(copies));
   }
-}
-
-KeepingPlan::Copies& KeepingPlan::CopiesOf(const std::string& fileName) {
-  for (Copies& copies : copies_) {
-    if (copies.fileName == fileName) {
-      return copies;
-    }
-  }
-  return copies_.front();
 }
 
 SetAsideFate KeepingPlan::Plan(const std::string& fileName, const std::string& contentName,
@@ -66,28 +56,20 @@ SetAsideFate KeepingPlan::Plan(const std::string& fileName, const std::string& c
   if (EveryLineIsIn(contentName, replacedByName)) {
     return {};
   }
-  Copies& copies = CopiesOf(fileName);
+  Copies& copies = copies_.at(fileName);
   int sameAs = 0;
   for (int generation = 1; generation <= EarlierCopiesKept && sameAs == 0; ++generation) {
-    if (copies.held[generation] && SameContent(contentName, *copies.held[generation])) {
+    if (copies[generation] && SameContent(contentName, *copies[generation])) {
       sameAs = generation;
     }
   }
   // As KeepAsNewestEarlierCopy will move them.
-  int free = sameAs;
-  if (free == 0) {
-    free = 1;
-    while (free <= EarlierCopiesKept && copies.held[free]) {
-      ++free;
-    }
-  }
-  if (free > EarlierCopiesKept) {
-    free = EarlierCopiesKept;
-  }
+  const int free = PlaceFreedForTheNewest(
+      sameAs, [&](int generation) { return copies[generation].has_value(); });
   for (int generation = free; generation > 1; --generation) {
-    copies.held[generation] = copies.held[generation - 1];
+    copies[generation] = copies[generation - 1];
   }
-  copies.held[1] = contentName;
+  copies[1] = contentName;
   return {true, sameAs};
 }
 

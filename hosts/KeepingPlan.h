@@ -14,6 +14,7 @@
 #include "hosts/EarlierCopies.h"
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,15 +44,10 @@ public:
                                            const std::vector<std::string>& heldAfter);
 
 private:
-  // The earlier copies of one file as they will be, each named by where its
+  // The earlier copies of each file as they will be, each named by where its
   // bytes are now; [0] is unused.
-  struct Copies {
-    std::string fileName;
-    std::array<std::optional<std::string>, EarlierCopiesKept + 1> held;
-  };
-  Copies& CopiesOf(const std::string& fileName);
-
-  std::vector<Copies> copies_;
+  using Copies = std::array<std::optional<std::string>, EarlierCopiesKept + 1>;
+  std::map<std::string, Copies> copies_;
 };
 
 // Carries out a leftover's planned fate.

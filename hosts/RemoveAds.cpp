@@ -95,12 +95,15 @@ const char* RemoveAdsHoldingTheLock() {
   if (backUp && backupThere) {
     backupFate = keeping.Plan(HostsBackupPath, HostsBackupPath, SystemHostsPath, {SystemHostsPath});
   }
-  std::vector<std::string> heldAfter{ReplacementHostsPath};
-  if (backUp || backupThere) {
-    heldAfter.push_back(backUp ? SystemHostsPath : HostsBackupPath);
+  // Backed up, the hosts file's bytes are the new backup: nothing to keep.
+  SetAsideFate hostsFate;
+  if (!backUp) {
+    std::vector<std::string> heldAfter{ReplacementHostsPath};
+    if (backupThere) {
+      heldAfter.push_back(HostsBackupPath);
+    }
+    hostsFate = keeping.Plan(SystemHostsPath, SystemHostsPath, ReplacementHostsPath, heldAfter);
   }
-  const SetAsideFate hostsFate =
-      keeping.Plan(SystemHostsPath, SystemHostsPath, ReplacementHostsPath, heldAfter);
   if (backUp) {
     DestinationIsWritable(HostsBackupPath);
   }
