@@ -83,8 +83,7 @@ const char* RemoveAdsHoldingTheLock() {
   const bool backUp = backup == Backup::Make;
   // A file may go for holding what another does only while that one holds it:
   // leftovers go first, when only a backup left as it is still will; the
-  // backup set aside goes once hostsbak holds the hosts file's bytes; the hosts
-  // file once both swaps are done.
+  // backup set aside goes once hostsbak holds the hosts file's bytes.
   std::vector<std::string> unchanged;
   if (backupThere && !backUp) {
     unchanged.push_back(HostsBackupPath);
@@ -94,15 +93,6 @@ const char* RemoveAdsHoldingTheLock() {
   SetAsideFate backupFate;
   if (backUp && backupThere) {
     backupFate = keeping.Plan(HostsBackupPath, HostsBackupPath, SystemHostsPath, {SystemHostsPath});
-  }
-  // Backed up, the hosts file's bytes are the new backup: nothing to keep.
-  SetAsideFate hostsFate;
-  if (!backUp) {
-    std::vector<std::string> heldAfter{ReplacementHostsPath};
-    if (backupThere) {
-      heldAfter.push_back(HostsBackupPath);
-    }
-    hostsFate = keeping.Plan(SystemHostsPath, SystemHostsPath, ReplacementHostsPath, heldAfter);
   }
   if (backUp) {
     DestinationIsWritable(HostsBackupPath);
@@ -114,7 +104,9 @@ const char* RemoveAdsHoldingTheLock() {
   if (backUp) {
     ReplaceWholeFile(SystemHostsPath, HostsBackupPath, backupFate);
   }
-  ReplaceWholeFile(ReplacementHostsPath, SystemHostsPath, hostsFate);
+  // The hosts file replaced is never kept: it is the new backup, or the backup
+  // rule found it holds nothing of the user's.
+  ReplaceWholeFile(ReplacementHostsPath, SystemHostsPath);
   FlushDnsCacheBriefly();
   return "修改成功";
 }
