@@ -434,22 +434,6 @@ std::optional<std::string> Held(const std::string& path) {
   return content ? content : Content(hosts::SetAsideName(path));
 }
 
-// The names of ours beside the two files, and the two, with what they hold.
-std::map<std::string, std::string> OurFolder() {
-  std::map<std::string, std::string> files;
-  for (const std::string& file : {SystemHostsGuard::Hosts(), SystemHostsGuard::Backup()}) {
-    std::vector<std::string> names{file, hosts::StagedName(file), hosts::SetAsideName(file)};
-    for (int generation = 1; generation <= 3; ++generation) {
-      names.push_back(hosts::EarlierCopyName(file, generation));
-    }
-    for (const std::string& name : names) {
-      if (Exists(name)) {
-        files[name] = ReadBytes(name);
-      }
-    }
-  }
-  return files;
-}
 // As it is once a click has put back what an interrupted swap left aside.
 std::map<std::string, std::string> Recovered(std::map<std::string, std::string> files) {
   for (const std::string& file : {SystemHostsGuard::Hosts(), SystemHostsGuard::Backup()}) {
@@ -673,14 +657,20 @@ bool EveryLineIn(const std::string& content, const std::string& other) {
   return true;
 }
 
-// Every place a file's content may be kept, as OurFolder read them: the two
-// files, what is set aside and the earlier copies, but not new content on its
-// way.
+// Every place a file's content may be kept, of the etc folder as
+// EtcFolderFiles read it: the two files, what is set aside and the earlier
+// copies, but not new content on its way nor the user's other files.
 std::vector<std::string> Places(const std::map<std::string, std::string>& folder) {
   std::vector<std::string> contents;
-  for (const auto& [name, content] : folder) {
-    if (name.find(".vexmora-new") == std::string::npos) {
-      contents.push_back(content);
+  for (const std::string& file : {SystemHostsGuard::Hosts(), SystemHostsGuard::Backup()}) {
+    std::vector<std::string> names{file, hosts::SetAsideName(file)};
+    for (int generation = 1; generation <= hosts::EarlierCopiesKept; ++generation) {
+      names.push_back(hosts::EarlierCopyName(file, generation));
+    }
+    for (const std::string& name : names) {
+      if (const auto found = folder.find(name); found != folder.end()) {
+        contents.push_back(found->second);
+      }
     }
   }
   return contents;
@@ -1042,7 +1032,7 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
 
     const Files before{Held(SystemHostsGuard::Hosts()), Held(SystemHostsGuard::Backup()),
                        Content(replacementPath)};
-    const std::map<std::string, std::string> folderBefore = OurFolder();
+    const std::map<std::string, std::string> folderBefore = EtcFolderFiles();
     // What the user had when they clicked: files gone by their own edits since
     // are theirs to lose.
     const std::vector<std::string> placesBefore = Places(folderBefore);
@@ -1093,7 +1083,7 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     }
     const Files after{Held(SystemHostsGuard::Hosts()), Held(SystemHostsGuard::Backup()),
                       Content(replacementPath)};
-    const std::map<std::string, std::string> folderAfter = OurFolder();
+    const std::map<std::string, std::string> folderAfter = EtcFolderFiles();
     const std::vector<std::string> placesAfter = Places(folderAfter);
     ++tally.clicks;
     tally.unfaultedClicks += fault.kind == Fault::None ? 1 : 0;
@@ -1110,7 +1100,9 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
         << (cut ? ", power cut" : "") << (shown.empty() ? "" : ", says " + shown.front())
         << "; hosts " << Describe(after.system) << ", hostsbak " << Describe(after.backup);
     for (const auto& [name, content] : folderAfter) {
-      log << ", " << name.substr(name.rfind('\\') + 1) << " " << content.size();
+      if (name.find(".vexmora-") != std::string::npos) {
+        log << ", " << name.substr(name.rfind('\\') + 1) << " " << content.size();
+      }
     }
     log << "\n";
 
@@ -1237,7 +1229,7 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     if (!cut && (refusedByABox || refusedByAnError)) {
       ++tally.refusedUnchanged;
       if (folderAfter != folderBefore && folderAfter != Recovered(folderBefore)) {
-        return failure("a refused click changed a file of ours");
+        return failure("a refused click changed a file beside the hosts file");
       }
     }
     for (const auto& [path, content] : usersFiles) {

@@ -267,24 +267,6 @@ TEST_F(EarlierCopies, AListExtendedAgainAndAgainPushesNothingOut) {
   EXPECT_EQ(shown, said);
 }
 
-// Every file beside the hosts file, with what it holds.
-std::map<std::string, std::string> EtcFolder() {
-  std::map<std::string, std::string> files;
-  WIN32_FIND_DATAA found{};
-  const HANDLE search = FindFirstFileA((SystemHostsGuard::EtcFolder() + "\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) {
-    return files;
-  }
-  do {
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      const std::string path = SystemHostsGuard::EtcFolder() + "\\" + found.cFileName;
-      files[found.cFileName] = ReadBytes(path);
-    }
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-  return files;
-}
-
 // A click refused on the way changes nothing at all: no byte, no name, the
 // earlier copies included. Three copies are there, so any keeping would shift
 // them and drop the oldest.
@@ -314,7 +296,7 @@ TEST_P(RefusedClick, ChangesNothing) {
   WriteBytes(SystemHostsGuard::Hosts(), c.hosts);
   const std::string leftover = SystemHostsGuard::EtcFolder() + "\\" + c.leftoverName;
   WriteBytes(leftover, c.leftover);
-  const auto before = EtcFolder();
+  const auto before = EtcFolderFiles();
   std::string said;
   {
     const DWORD share = c.scanner == Scanner::SharingReadOnly ? FILE_SHARE_READ : 0;
@@ -333,7 +315,7 @@ TEST_P(RefusedClick, ChangesNothing) {
   }
 
   EXPECT_EQ(said, c.said);
-  EXPECT_EQ(EtcFolder(), before);
+  EXPECT_EQ(EtcFolderFiles(), before);
   RemovePath(leftover);
 }
 

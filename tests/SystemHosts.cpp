@@ -20,6 +20,23 @@ void RemovePath(const std::string& path) {
   }
 }
 
+std::map<std::string, std::string> EtcFolderFiles() {
+  std::map<std::string, std::string> files;
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = FindFirstFileA((SystemHostsGuard::EtcFolder() + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    return files;
+  }
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      const std::string path = SystemHostsGuard::EtcFolder() + "\\" + found.cFileName;
+      files[path] = ReadBytes(path);
+    }
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return files;
+}
+
 namespace {
 std::optional<std::string> Saved(const std::string& path) {
   if (!Exists(path)) {

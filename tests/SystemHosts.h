@@ -6,6 +6,7 @@
 
 #include "hosts/HostsPaths.h"
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,10 @@ private:
   std::optional<std::string> savedHosts_;
   std::optional<std::string> savedBackup_;
 };
+
+// Every file of the etc folder, by its full path, with what it holds: a click
+// refused must leave all of them as they were.
+std::map<std::string, std::string> EtcFolderFiles();
 
 // Removes whatever stands at path: a file (whatever its attributes) or an empty folder.
 void RemovePath(const std::string& path);
