@@ -267,6 +267,10 @@ TEST_F(EarlierCopies, AListExtendedAgainAndAgainPushesNothingOut) {
   EXPECT_EQ(shown, said);
 }
 
+std::string Etc(const std::string& name) {
+  return SystemHostsGuard::EtcFolder() + "\\" + name;
+}
+
 // A click refused on the way changes nothing at all: no byte, no name, the
 // earlier copies included. Three copies are there, so any keeping would shift
 // them and drop the oldest.
@@ -274,7 +278,7 @@ enum class Scanner { None, SharingReadOnly, SharingNothing };
 struct RefusedCase {
   const char* label;
   std::string hosts;
-  std::string leftoverName; // beside the etc folder's files, or none
+  std::string leftoverName; // in the etc folder
   std::string leftover;
   Scanner scanner;
   void (*command)(hosts::ShowMessageFunction);
@@ -294,7 +298,7 @@ TEST_P(RefusedClick, ChangesNothing) {
                "hosts " + std::to_string(generation) + "\r\n");
   }
   WriteBytes(SystemHostsGuard::Hosts(), c.hosts);
-  const std::string leftover = SystemHostsGuard::EtcFolder() + "\\" + c.leftoverName;
+  const std::string leftover = Etc(c.leftoverName);
   WriteBytes(leftover, c.leftover);
   const auto before = EtcFolderFiles();
   std::string said;
@@ -321,9 +325,6 @@ TEST_P(RefusedClick, ChangesNothing) {
 
 const std::string kHostsLeftover = "hosts.vexmora-old";
 const std::string kBackupLeftover = "hostsbak.vexmora-old";
-std::string Etc(const std::string& name) {
-  return SystemHostsGuard::EtcFolder() + "\\" + name;
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Clicks, RefusedClick,
