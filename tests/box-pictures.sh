@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes a picture of each box that says why a click changed nothing, as a user
 # meets it, into $2 (a folder): the edited list, hostsbak as a second name for
-# hosts, another copy holding the command lock, started in the etc folder.
+# hosts, another copy holding the command lock, another program holding the
+# lock's name, started in the etc folder.
 # $1: the program, in the root of its build tree. Needs DISPLAY and the prefix
 # of script/wine-env; puts the prefix's hosts files back as they were.
 set -euo pipefail
@@ -49,6 +50,12 @@ rm -f "$etc/hostsbak"
 "$WINE" "$driver" hold-lock 60 &
 holder=$!
 picture other-copy-box.png "$work/folder" 0
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+
+"$WINE" "$driver" take-lock-name 60 &
+holder=$!
+picture lock-name-box.png "$work/folder" 0
 kill "$holder" 2>/dev/null || true
 wait "$holder" 2>/dev/null || true
 

@@ -4,6 +4,8 @@
 //   vexmora_driver click CLASS INDEX     clicks the INDEX-th button (from 0) of that window
 //   vexmora_driver hold-lock SECONDS     holds the program's command lock, as another copy
 //                                        of the program in the middle of a command would
+//   vexmora_driver take-lock-name SECONDS  holds an event under the lock's name, as another
+//                                        program might, so the lock cannot be made
 // Exit code 0 on success, 1 when the window did not come.
 
 #include "tests/driver/UiDriver.h"
@@ -36,9 +38,19 @@ int main(int argc, char** argv) {
     CloseHandle(lock);
     return 0;
   }
+  if (command == "take-lock-name") {
+    const HANDLE taken = CreateEventA(nullptr, TRUE, FALSE, "Global\\Vexmora.HostsFileCommands");
+    if (taken == nullptr) {
+      return 1;
+    }
+    Sleep(static_cast<DWORD>(std::stoul(argv[2]) * 1000));
+    CloseHandle(taken);
+    return 0;
+  }
   if (command != "wait" && command != "close" && !(command == "click" && argc > 3)) {
     std::fprintf(stderr,
-                 "usage: vexmora_driver wait|close|click CLASS [INDEX] | hold-lock SECONDS\n");
+                 "usage: vexmora_driver wait|close|click CLASS [INDEX] | hold-lock SECONDS | "
+                 "take-lock-name SECONDS\n");
     return 2;
   }
   const HWND window = Find(argv[2]);
