@@ -1465,6 +1465,40 @@ TEST_F(RemoveAdsTest, ALeftoverGoneDuringTheLastPauseLetsTheClickGoOn) {
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
 }
 
+// A scanner may take hold of a leftover, sharing its deletion, between the
+// click's look and its removal: the delete only marks it, and while its name
+// stays the swap could not set the file aside. The click stops there, naming
+// it, before anything is written.
+void WINAPI NeverLetsGo(DWORD) {
+  ++pauses;
+}
+
+TEST_F(RemoveAdsTest, ALeftoverMarkedAndNeverGoneStopsTheClickNamingIt) {
+  WriteBytes(SystemHostsGuard::Hosts(), kOlderList);
+  WriteBytes(SystemHostsGuard::Backup(), kOriginal);
+  WriteBytes(kHostsSetAside, kOriginal); // nothing to keep: the backup's bytes
+  WriteBytes(folder.File("hosts"), kNewerList);
+  markedLeftover = kHostsSetAside;
+  pauses = 0;
+  const CurrentDirectoryScope in(folder.Path());
+  std::string message;
+  {
+    const FileCallsOverride calls(FileCallsWith([](vcl::FileCalls& c) {
+      c.deleteFile = MarkOnly;
+      c.sleep = NeverLetsGo;
+    }));
+    message = Raised<vcl::EFCreateError>(hosts::RemoveAds).Message();
+  }
+  markedLeftover.clear();
+
+  EXPECT_EQ(message, CreateErrorText(kHostsSetAside, ERROR_DELETE_PENDING));
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOlderList);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
+  EXPECT_FALSE(Exists(kHostsStaged));
+  EXPECT_FALSE(Exists(kBackupStaged));
+  EXPECT_TRUE(events.empty());
+}
+
 // Two running copies of the program: a command started while another runs
 // waits for it, then runs on what it left. Played by two threads through the
 // file-call seam: the first stops half way (its backup about to be written)
