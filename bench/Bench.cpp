@@ -4,7 +4,10 @@
 //                                        flush, swap) against the system's calls
 //   vexmora_bench memory MIB             extra working set while copying a file
 //   vexmora_bench startup RUNS EXE...    process start until its window is visible
+//   vexmora_bench click MIB RUNS         what a click reads to decide (ClickBench.cpp)
 
+#include "bench/ClickBench.h"
+#include "bench/Measure.h"
 #include "hosts/CopyWholeFile.h"
 #include "hosts/ReplaceWholeFile.h"
 #include "vcl/Handles.h"
@@ -21,30 +24,10 @@
 
 namespace {
 
-// A performance-counter reading in seconds; one clock for every process.
-double CounterSeconds(LONGLONG count) {
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(count) / static_cast<double>(frequency.QuadPart);
-}
-
-double Seconds() {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return CounterSeconds(now.QuadPart);
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-std::string TempFile(const char* name) {
-  char folder[MAX_PATH];
-  GetTempPathA(MAX_PATH, folder);
-  return std::string(folder) + name;
-}
+using bench::CounterSeconds;
+using bench::Median;
+using bench::Seconds;
+using bench::TempFile;
 
 // Writes a file of the given size in 1 MiB blocks of varying bytes.
 void MakeFile(const std::string& path, int mebibytes) {
@@ -385,9 +368,12 @@ int main(int argc, char** argv) {
   if (mode == "memory" && argc == 3) {
     return Memory(std::atoi(argv[2]));
   }
+  if (mode == "click" && argc == 4) {
+    return Click(std::atoi(argv[2]), std::atoi(argv[3]));
+  }
   if (mode == "startup" && argc >= 4) {
     return Startup(std::atoi(argv[2]), argc - 3, argv + 3);
   }
-  std::fprintf(stderr, "usage: vexmora_bench copy MIB RUNS | memory MIB | startup RUNS EXE...\n");
+  std::fprintf(stderr, "usage: vexmora_bench copy MIB RUNS | memory MIB | click MIB RUNS | startup RUNS EXE...\n");
   return 2;
 }

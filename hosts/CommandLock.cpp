@@ -2,6 +2,7 @@
 
 #include "vcl/Application.h"
 #include "vcl/SysUtils.h"
+#include "vcl/WhileAnswering.h"
 
 namespace hosts {
 
@@ -38,23 +39,10 @@ CommandLock::~CommandLock() {
   }
 }
 
-namespace {
-// Set while this thread waits for the lock, handling the window's messages.
-thread_local bool waitingForTheLock = false;
-
-struct WaitingForTheLock {
-  WaitingForTheLock() { waitingForTheLock = true; }
-  ~WaitingForTheLock() { waitingForTheLock = false; }
-  WaitingForTheLock(const WaitingForTheLock&) = delete;
-  WaitingForTheLock& operator=(const WaitingForTheLock&) = delete;
-};
-} // namespace
-
 CommandLock::Outcome CommandLock::Take() {
   if (!mutex_.Valid()) {
     return Outcome::NameTaken;
   }
-  const WaitingForTheLock waiting;
   const HANDLE mutex = mutex_.Get();
   const DWORD start = GetTickCount();
   for (;;) {
@@ -80,17 +68,46 @@ CommandLock::Outcome CommandLock::Take() {
   }
 }
 
+namespace {
+// Set while this thread waits for the lock or for its command, handling the
+// window's messages meanwhile.
+thread_local bool commandUnderWay = false;
+
+struct CommandUnderWay {
+  CommandUnderWay() { commandUnderWay = true; }
+  ~CommandUnderWay() { commandUnderWay = false; }
+  CommandUnderWay(const CommandUnderWay&) = delete;
+  CommandUnderWay& operator=(const CommandUnderWay&) = delete;
+};
+
+struct Run {
+  const char* (*command)();
+  const char* said;
+};
+
+void RunCommand(void* run) {
+  static_cast<Run*>(run)->said = static_cast<Run*>(run)->command();
+}
+} // namespace
+
 void RunHoldingTheLock(const char* (*command)(), void (*showMessage)(const std::string& text)) {
-  if (waitingForTheLock) {
+  if (commandUnderWay) {
     return;
   }
   const char* said = nullptr;
   {
+    const CommandUnderWay underWay;
     CommandLock lock;
     switch (lock.Take()) {
-    case CommandLock::Outcome::Taken:
-      said = command();
+    case CommandLock::Outcome::Taken: {
+      // A file of many megabytes takes seconds: the window answers meanwhile.
+      Run run{command, nullptr};
+      if (!vcl::RunWhileAnswering(RunCommand, &run)) {
+        return;
+      }
+      said = run.said;
       break;
+    }
     case CommandLock::Outcome::OtherCopyBusy:
       said = OtherCopyBusyMessage;
       break;

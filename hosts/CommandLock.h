@@ -37,18 +37,22 @@ private:
 
 // Runs a command holding the lock, then shows what it says once the lock is
 // let go: a box waits for its reader, who must not keep the other copy waiting.
-// When the other copy keeps the lock past the wait, says OtherCopyBusyMessage
-// and runs nothing; when another program holds the lock's name, says
-// LockNameTakenMessage and runs nothing. A command asked for while this thread waits for the lock
-// (a click on the window that keeps answering) is not run at all.
+// The command runs on a thread of its own while the window keeps answering,
+// disabled (vcl/WhileAnswering.h). When the other copy keeps the lock past the
+// wait, says OtherCopyBusyMessage and runs nothing; when another program holds
+// the lock's name, says LockNameTakenMessage and runs nothing. A command asked
+// for while this thread waits for the lock or for a command (a click on the
+// window that keeps answering) is not run at all; one closed meanwhile ends
+// without a box.
 void RunHoldingTheLock(const char* (*command)(), void (*showMessage)(const std::string& text));
 
 // Its name, in the global namespace: the hosts file is the whole machine's.
 inline constexpr char CommandLockName[] = "Global\\Vexmora.HostsFileCommands";
 
 // A command holds the lock for about a second at most (its sharing retries, a
-// second for each file at worst, and half a second for the DNS flush), and a
-// few seconds under load: one that holds it for ten is stuck.
+// second for each file at worst, and half a second for the DNS flush), a few
+// seconds under load or over a hosts file of many megabytes: one that holds it
+// for ten is stuck.
 inline constexpr DWORD CommandLockWaitMs = 10000;
 
 // What the window says when the lock's name is held by another program in a

@@ -2,6 +2,7 @@
 
 #include "vcl/FileCalls.h"
 #include "vcl/Handles.h"
+#include "vcl/HeapBlock.h"
 #include "vcl/Streams.h"
 
 #include <algorithm>
@@ -17,13 +18,13 @@ bool SameContent(const std::string& oneName, const std::string& otherName) {
   if (size != other.Size()) {
     return false;
   }
-  char oneBytes[8192];
-  char otherBytes[8192];
+  const vcl::HeapBlock oneBytes(vcl::TStream::MaxBufSize);
+  const vcl::HeapBlock otherBytes(vcl::TStream::MaxBufSize);
   for (std::int64_t left = size; left > 0;) {
-    const std::int64_t chunk = std::min<std::int64_t>(left, sizeof oneBytes);
-    one.ReadBuffer(oneBytes, chunk);
-    other.ReadBuffer(otherBytes, chunk);
-    if (std::memcmp(oneBytes, otherBytes, static_cast<std::size_t>(chunk)) != 0) {
+    const std::int64_t chunk = std::min(left, vcl::TStream::MaxBufSize);
+    one.ReadBuffer(oneBytes.Get(), chunk);
+    other.ReadBuffer(otherBytes.Get(), chunk);
+    if (std::memcmp(oneBytes.Get(), otherBytes.Get(), static_cast<std::size_t>(chunk)) != 0) {
       return false;
     }
     left -= chunk;

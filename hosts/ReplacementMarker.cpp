@@ -2,11 +2,13 @@
 
 #include "hosts/Crc32.h"
 #include "hosts/ShippedWithoutChecksum.h"
-#include "hosts/TextForm.h"
+#include "hosts/LineStartSearch.h"
+#include "vcl/HeapBlock.h"
 #include "vcl/Streams.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace hosts {
 
@@ -19,12 +21,12 @@ constexpr std::size_t kFirstLineLength = kMarkerLength + kTagLength + kDigits + 
 
 // The CRC-32 of the next left bytes of the stream, from its position.
 std::uint32_t RestChecksum(vcl::TStream& file, std::int64_t left) {
-  char chunk[8192];
+  const vcl::HeapBlock chunk(vcl::TStream::MaxBufSize);
   std::uint32_t crc = 0;
   while (left > 0) {
-    const std::int64_t count = std::min<std::int64_t>(left, sizeof chunk);
-    file.ReadBuffer(chunk, count);
-    crc = Crc32(chunk, static_cast<std::size_t>(count), crc);
+    const std::int64_t count = std::min(left, vcl::TStream::MaxBufSize);
+    file.ReadBuffer(chunk.Get(), count);
+    crc = Crc32(chunk.Get(), static_cast<std::size_t>(count), crc);
     left -= count;
   }
   return crc;
@@ -38,10 +40,15 @@ bool ShippedBeforeTheChecksum(vcl::TStream& file, std::int64_t size) {
       [&](const ShippedList& list) { return list.size == size && list.crc32 == crc; });
 }
 
-bool AsShipped(vcl::TStream& file, std::int64_t size) {
+// For a file whose first line begins with the marker, whether it is as we
+// shipped it; nothing for any other file.
+std::optional<bool> AsShipped(vcl::TStream& file, std::int64_t size) {
   std::string first(static_cast<std::size_t>(std::min<std::int64_t>(size, kFirstLineLength)), '\0');
   file.ReadBuffer(first.data(), static_cast<std::int64_t>(first.size()));
-  if (first.compare(0, kMarkerLength, ReplacementMarker) != 0 || first.size() < kMarkerLength + 2) {
+  if (first.compare(0, kMarkerLength, ReplacementMarker) != 0) {
+    return std::nullopt;
+  }
+  if (first.size() < kMarkerLength + 2) {
     return false;
   }
   if (first.compare(kMarkerLength, 2, "\r\n") == 0) {
@@ -64,8 +71,10 @@ std::string ChecksumLineEnd(std::uint32_t checksum) {
 
 ListKind KindOfList(const std::string& fileName) {
   vcl::TFileStream file(fileName, vcl::fmOpenRead | vcl::fmShareDenyWrite);
-  if (AsShipped(file, file.Size())) {
-    return ListKind::AsShipped;
+  // Its first line is ours: read to the end once for the checksum, and no
+  // further search is needed.
+  if (const std::optional<bool> shipped = AsShipped(file, file.Size())) {
+    return *shipped ? ListKind::AsShipped : ListKind::Edited;
   }
   return FormWithALineBeginning(file, ReplacementMarker) ? ListKind::Edited : ListKind::NotOurs;
 }

@@ -8,11 +8,8 @@
 // begins with our marker, what its lines are and whether it holds anything at
 // all, is asked of the characters, whatever form they were saved in.
 
-#include "vcl/Streams.h"
-
-#include <optional>
+#include <cstddef>
 #include <string>
-#include <vector>
 
 namespace hosts {
 
@@ -25,24 +22,48 @@ struct TextForm {
   unsigned offset;
 };
 
-// The form in which some line of the stream begins with line (ASCII), if any:
-// a line ends at CR or LF, and a byte-order mark starts one. Reads the stream
-// from its start once, whatever the number of forms; raises EReadError as the
-// stream does.
-std::optional<TextForm> FormWithALineBeginning(vcl::TStream& stream, const std::string& line);
+unsigned UnitSize(Encoding encoding);
 
-// The lines of the stream read in form: each character as its code point (a
-// byte as its value), byte-order marks and trailing whitespace dropped, blank
-// lines left out. Raises EReadError as the stream does.
-std::vector<std::u32string> LinesOf(vcl::TStream& stream, TextForm form);
+inline constexpr char32_t ByteOrderMark = 0xFEFF;
 
-// The form its leading byte-order mark names, or single bytes.
-TextForm FormByByteOrderMark(vcl::TStream& stream);
+// A line ends at CR or LF, and a byte-order mark starts one.
+inline bool EndsALine(char32_t character) {
+  return character == '\r' || character == '\n' || character == ByteOrderMark;
+}
+
+// The form the leading byte-order mark of a file's first bytes names, or
+// single bytes.
+TextForm FormByByteOrderMark(const unsigned char* first, std::size_t count);
+
+// Turns the bytes of one form into its characters, block by block. A byte-order
+// mark comes out as U+FEFF in every form, the UTF-8 one too; other bytes stand
+// for themselves, and wide units come out as they are (a UTF-16 surrogate as
+// itself). Part of a unit left at the end comes out as U+FFFD, which is neither
+// whitespace nor part of any line we look for, or as NUL where its bytes are.
+class TextDecoder {
+public:
+  explicit TextDecoder(TextForm form);
+
+  // Appends the characters the bytes complete.
+  void Feed(const unsigned char* bytes, std::size_t count, std::u32string& characters);
+  // Appends what is left of an incomplete unit.
+  void Finish(std::u32string& characters);
+
+private:
+  void FeedSingleByte(unsigned char value, std::u32string& characters);
+
+  Encoding encoding_;
+  unsigned unitSize_;
+  unsigned skip_;
+  unsigned held_ = 0;
+  char32_t unit_ = 0;
+};
 
 // Whether the file holds nothing written: no more than byte-order marks, NUL
 // bytes and whitespace (spaces, tabs, CR, LF), what an editor leaves of an
-// emptied file or an interrupted write leaves on NTFS. Raises EFOpenError or
-// EReadError as the comparisons do (ContentMatch.h).
+// emptied file or an interrupted write leaves on NTFS. Reads no further than
+// its first other character. Raises EFOpenError or EReadError as the
+// comparisons do (ContentMatch.h).
 bool IsBlank(const std::string& fileName);
 
 } // namespace hosts

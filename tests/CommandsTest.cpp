@@ -247,6 +247,10 @@ const std::string kEditedListFromBeforeTheChecksum =
     ShippedWithoutChecksum("0599b31") + "192.168.1.20 nas.local\r\n";
 const std::vector<std::string> kInstalled{kFlush, "修改成功"};
 const std::vector<std::string> kKept{kEditedListMessage};
+// A comment line of the user's, "家里的 NAS", in UTF-8; and a character beyond
+// U+FFFF (a surrogate pair in UTF-16).
+const std::string kUtf8Comment = "# \xE5\xAE\xB6\xE9\x87\x8C\xE7\x9A\x84 NAS\r\n";
+const std::string kUtf8Emoji = "# \xF0\x9F\x98\x80\r\n";
 // The user's line added to the list beside the program, which is then newer.
 const std::string kNewerExtended =
     ListOfOurs("0.0.0.0 cupid.qiyi.com\r\n0.0.0.0 atm.youku.com\r\n192.168.1.20 nas.local\r\n");
@@ -307,6 +311,34 @@ INSTANTIATE_TEST_SUITE_P(
         SystemFileCase{"ExtendedButALineMissingChangesNothing",
                        kEditedList + "10.1.1.1 printer\r\n", kOriginal,
                        kEditedList + "10.1.1.1 printer\r\n", kOriginal, kKept, kNewerExtended},
+        // The same text in any encoding is the same line: single bytes read
+        // as UTF-8 where the file is valid UTF-8, else in code page 936.
+        SystemFileCase{"ExtendedInUtf16WithAChineseCommentIsInstalled",
+                       kEditedList + kUtf8Comment, kOriginal,
+                       Utf8InUnits(kNewerExtended + kUtf8Comment, 2, false, true), kOriginal,
+                       kInstalled, Utf8InUnits(kNewerExtended + kUtf8Comment, 2, false, true)},
+        SystemFileCase{"ExtendedInUtf8WithTheCommentSavedInGbkIsInstalled",
+                       kEditedList + "# 家里的 NAS\r\n", kOriginal, kNewerExtended + kUtf8Comment,
+                       kOriginal, kInstalled, kNewerExtended + kUtf8Comment},
+        SystemFileCase{"ExtendedInUtf32WithACharacterBeyondUtf16sUnitsIsInstalled",
+                       Utf8InUnits(kEditedList + kUtf8Emoji, 2, false, true), kOriginal,
+                       Utf8InUnits(kNewerExtended + kUtf8Emoji, 4, false, true), kOriginal,
+                       kInstalled, Utf8InUnits(kNewerExtended + kUtf8Emoji, 4, false, true)},
+        // ASCII in UTF-16LE also reads as UTF-16BE a byte on: the file's
+        // own alignment is the one its units end with.
+        SystemFileCase{"ExtendedInUtf16WithoutAByteOrderMarkBelowAToolsLineIsInstalled",
+                       InUnits("10.0.0.8 vpn\r\n" + kEditedList, 2, false, false), kOriginal,
+                       kNewerExtended + "10.0.0.8 vpn\r\n", kOriginal, kInstalled,
+                       kNewerExtended + "10.0.0.8 vpn\r\n"},
+        SystemFileCase{"ExtendedInUtf32WithoutAByteOrderMarkBelowAToolsLineIsInstalled",
+                       InUnits("10.0.0.8 vpn\r\n" + kEditedList, 4, false, false), kOriginal,
+                       kNewerExtended + "10.0.0.8 vpn\r\n", kOriginal, kInstalled,
+                       kNewerExtended + "10.0.0.8 vpn\r\n"},
+        SystemFileCase{"ExtendedWithTheChineseCommentChangedChangesNothing",
+                       kEditedList + kUtf8Comment, kOriginal, kEditedList + kUtf8Comment,
+                       kOriginal, kKept,
+                       Utf8InUnits(kNewerExtended + "# \xE5\x85\xAC\xE5\x8F\xB8\xE7\x9A\x84 NAS\r\n",
+                                   2, false, true)},
         // Not ours: backed up as always, whatever its lines.
         SystemFileCase{"NotOursWithEveryLineInTheReplacementIsBackedUp",
                        "0.0.0.0 atm.youku.com\r\n", kOriginal, kNewerList,
@@ -1503,7 +1535,8 @@ TEST_F(RemoveAdsTest, ALeftoverMarkedAndNeverGoneStopsTheClickNamingIt) {
 // waits for it, then runs on what it left. Played by two threads through the
 // file-call seam: the first stops half way (its backup about to be written)
 // until the second has started, and records whether the second reached any
-// file meanwhile.
+// file meanwhile. Each command works on a thread of its own: the first's is
+// the first to reach a file.
 namespace overlap {
 DWORD firstThread = 0;
 vcl::KernelHandle firstHalfWay;
@@ -1521,6 +1554,9 @@ void Record(const std::string& text) {
 HANDLE WINAPI CreateFileWatched(LPCSTR name, DWORD access, DWORD share,
                                 LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
                                 HANDLE model) {
+  if (firstThread == 0) {
+    firstThread = GetCurrentThreadId();
+  }
   if (GetCurrentThreadId() != firstThread) {
     SetEvent(secondReachedAFile.Get());
   } else if (disposition == CREATE_ALWAYS && !interleaved &&
@@ -1534,7 +1570,6 @@ HANDLE WINAPI CreateFileWatched(LPCSTR name, DWORD access, DWORD share,
 }
 
 DWORD WINAPI First(void*) {
-  firstThread = GetCurrentThreadId();
   hosts::RemoveAds(Record);
   return 0;
 }
@@ -1553,6 +1588,7 @@ TEST_F(RemoveAdsTest, CommandsOfTwoRunningCopiesNeverInterleave) {
   secondStarted.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   secondReachedAFile.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   interleaved = false;
+  firstThread = 0;
   said.clear();
   const FileCallsOverride calls(
       FileCallsWith([](vcl::FileCalls& c) { c.createFile = CreateFileWatched; }));

@@ -132,6 +132,33 @@ std::string InUnits(const std::string& text, int unitSize, bool bigEndian, bool 
   return units;
 }
 
+std::string Utf8InUnits(const std::string& utf8, int unitSize, bool bigEndian, bool withBom) {
+  std::wstring wide(utf8.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
+      CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+      static_cast<int>(wide.size()))));
+  std::string units;
+  const auto add = [&](unsigned long value) {
+    for (int i = 0; i < unitSize; ++i) {
+      const int shift = 8 * (bigEndian ? unitSize - 1 - i : i);
+      units += static_cast<char>((value >> shift) & 0xFF);
+    }
+  };
+  if (withBom) {
+    add(0xFEFF);
+  }
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const unsigned long unit = static_cast<unsigned short>(wide[i]);
+    if (unitSize == 4 && unit >= 0xD800 && unit <= 0xDBFF && i + 1 < wide.size()) {
+      const unsigned long low = static_cast<unsigned short>(wide[++i]);
+      add(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+    } else {
+      add(unit);
+    }
+  }
+  return units;
+}
+
 std::string WithLfLineEnds(const std::string& text) {
   std::string lf;
   for (const char c : text) {

@@ -52,6 +52,9 @@ std::string AsUtf16(const std::string& text, bool bigEndian);
 // one character, with or without the byte-order mark.
 std::string InUnits(const std::string& text, int unitSize, bool bigEndian, bool withBom);
 std::string WithLfLineEnds(const std::string& text);
+// UTF-8 text (written with escapes: literals are compiled to GBK) in units of
+// unitSize bytes, as UTF-16 (with surrogate pairs beyond U+FFFF) or UTF-32.
+std::string Utf8InUnits(const std::string& utf8, int unitSize, bool bigEndian, bool withBom);
 
 // What remove-ads says when it changes nothing over a list of ours that is not
 // as shipped while the backup holds the user's original.
