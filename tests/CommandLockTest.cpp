@@ -155,6 +155,48 @@ TEST_F(TwoCopies, AnotherHoldingTheLockPastTheWaitIsSaidWithTheWindowAnswering) 
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kList);
 }
 
+// A command over a hosts file of many megabytes takes seconds: played here by
+// its first open of a file, which waits until the window has answered ten
+// times. Meanwhile the window answers, and a second click runs nothing.
+BOOL WINAPI ReadWhileTheWindowAnswers(HANDLE file, void* buffer, DWORD count, DWORD* done,
+                                      OVERLAPPED* overlapped) {
+  for (int waited = 0; answered.load() < 10 && waited < 30000; waited += 20) {
+    Sleep(20);
+  }
+  return ReadFile(file, buffer, count, done, overlapped);
+}
+
+TEST_F(TwoCopies, ALongCommandLeavesTheWindowAnsweringAndTakesNoSecondClick) {
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = WaitingWindow;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = "VexmoraLockTestWindow";
+  RegisterClassA(&windowClass);
+  const vcl::WindowHandle window(CreateWindowA("VexmoraLockTestWindow", "working", 0, 0, 0, 0, 0,
+                                               HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
+                                               nullptr));
+  ASSERT_NE(window.Get(), nullptr);
+  answered = 0;
+  clicksWhileWaiting = 0;
+  Prober prober{window.Get(), Event()};
+  const vcl::KernelHandle probe(CreateThread(nullptr, 0, Probe, &prober, 0, nullptr));
+  const CurrentDirectoryScope in(folder.Path());
+  {
+    const FileCallsOverride slow(
+        FileCallsWith([](vcl::FileCalls& calls) { calls.readFile = ReadWhileTheWindowAnswers; }));
+    hosts::RemoveAds(Record);
+  }
+  SetEvent(prober.stop.Get());
+  WaitForSingleObject(probe.Get(), 60000);
+
+  EXPECT_GE(answered.load(), 10) << "the window did not answer while the command worked";
+  EXPECT_EQ(prober.unanswered.load(), 0);
+  EXPECT_EQ(clicksWhileWaiting.load(), 1) << "the second click never came";
+  EXPECT_EQ(said, std::vector<std::string>{"修改成功"}) << "a second command ran";
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kList);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
+}
+
 // A copy that ended mid-command left the lock abandoned: the next command takes
 // it over, and the one after that does not wait.
 DWORD WINAPI TakeTheLockAndEnd(void*) {

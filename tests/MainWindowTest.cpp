@@ -3,6 +3,9 @@
 #include "tests/UiTestSupport.h"
 #include "vcl/ProcAddress.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace testing_support;
@@ -242,6 +245,58 @@ TEST_F(MainWindow, WhileAnotherCopyHoldsTheLockAnswersThenSaysSo) {
   PressKey(VK_RETURN);
   EXPECT_TRUE(WaitForMainWindowEnabled());
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kReplacement);
+}
+
+// A hosts file of the user's of many megabytes (64 MiB; 16 MiB for the
+// emulated 32-bit build, whose own reading and the test's writing of the file
+// emulation slows several times over): the window answers throughout the
+// click, which reads and backs it up, and the box comes within ten times the
+// system's own copy of the file, timed here beside it.
+TEST_F(MainWindow, AHostsFileOfManyMegabytesNeverFreezesTheWindow) {
+  const std::size_t size = sizeof(void*) == 8 ? 64u << 20 : 16u << 20;
+  std::string large;
+  large.reserve(size + 64);
+  for (int i = 0; large.size() < size; ++i) {
+    large += "0.0.0.0 ad" + std::to_string(i) + ".example.com\r\n";
+  }
+  WriteBytes(SystemHostsGuard::Hosts(), large);
+  using Clock = std::chrono::steady_clock;
+  const std::string copy = folder.File("copy of hosts");
+  auto started = Clock::now();
+  ASSERT_TRUE(CopyFileA(SystemHostsGuard::Hosts().c_str(), copy.c_str(), FALSE));
+  const auto systemCopy = Clock::now() - started;
+  DeleteFileA(copy.c_str());
+
+  Click(Button(0));
+  started = Clock::now();
+  Clock::duration longestUnanswered{};
+  bool disabled = false;
+  while (program->Windows("TMessageForm").empty() && Clock::now() - started < std::chrono::minutes(2)) {
+    const auto asked = Clock::now();
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(mainWindow, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+    longestUnanswered = std::max(longestUnanswered, Clock::now() - asked);
+    disabled = disabled || !IsWindowEnabled(mainWindow);
+  }
+  const auto toTheBox = Clock::now() - started;
+  const auto ms = [](Clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  };
+  const HWND box = WaitForMessageBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(FindChildByText(box, "修改成功"), nullptr);
+  EXPECT_LE(ms(longestUnanswered), 1000) << "the window went that long without answering";
+  EXPECT_LE(ms(toTheBox), 10 * ms(systemCopy))
+      << "the box after " << ms(toTheBox) << " ms; CopyFileA took " << ms(systemCopy) << " ms";
+  std::printf("%zu MiB: the box after %lld ms, CopyFileA %lld ms, longest unanswered %lld ms%s\n",
+              size >> 20, static_cast<long long>(ms(toTheBox)),
+              static_cast<long long>(ms(systemCopy)),
+              static_cast<long long>(ms(longestUnanswered)),
+              disabled ? ", the window disabled meanwhile" : "");
+  PressKey(VK_RETURN);
+  ASSERT_TRUE(WaitForMainWindowEnabled());
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kReplacement);
+  EXPECT_TRUE(ReadBytes(SystemHostsGuard::Backup()) == large) << "the backup is not the file";
 }
 
 // Closed while it waits for the other copy: the program ends, as a person asked,
