@@ -374,6 +374,8 @@ int main(int argc, char** argv) {
   if (mode == "startup" && argc >= 4) {
     return Startup(std::atoi(argv[2]), argc - 3, argv + 3);
   }
-  std::fprintf(stderr, "usage: vexmora_bench copy MIB RUNS | memory MIB | click MIB RUNS | startup RUNS EXE...\n");
+  std::fprintf(
+      stderr,
+      "usage: vexmora_bench copy MIB RUNS | memory MIB | click MIB RUNS | startup RUNS EXE...\n");
   return 2;
 }

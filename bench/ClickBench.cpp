@@ -35,8 +35,8 @@ std::string UsersLines(int mebibytes, const char* tag) {
 }
 
 std::string AsUtf16WithoutByteOrderMark(const std::string& utf8) {
-  const int count = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                        nullptr, 0);
+  const int count =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(count), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), count);
   return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);

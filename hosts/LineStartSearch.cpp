@@ -108,7 +108,7 @@ bool LineStartSearch::Feed(const unsigned char* bytes, std::size_t count) {
   // comes before it.
   const std::int64_t keepFrom = std::max(windowStart_, nextLead_ - maxLead_ - kBefore);
   window_.erase(window_.begin(),
-               window_.begin() + static_cast<std::ptrdiff_t>(keepFrom - windowStart_));
+                window_.begin() + static_cast<std::ptrdiff_t>(keepFrom - windowStart_));
   windowStart_ = keepFrom;
   window_.insert(window_.end(), bytes, bytes + count);
   const std::int64_t windowEnd = windowStart_ + static_cast<std::int64_t>(window_.size());

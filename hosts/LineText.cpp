@@ -108,8 +108,12 @@ void AppendUtf8(char32_t character, std::string& text) {
   }
 }
 
-bool HighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool LowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool HighSurrogate(char32_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool LowSurrogate(char32_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 // UTF-16 units (from UTF-16 or the ANSI code page's conversion) as characters.
 template <class Units> void AppendUtf16AsUtf8(const Units& units, std::string& text) {
@@ -149,8 +153,7 @@ constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
 LineReader::LineReader(TextForm form) : form_(form), decoder_(form) {}
 
-void LineReader::Feed(const unsigned char* bytes, std::size_t count,
-                      std::vector<LineText>& lines) {
+void LineReader::Feed(const unsigned char* bytes, std::size_t count, std::vector<LineText>& lines) {
   if (form_.encoding != Encoding::Bytes) {
     characters_.clear();
     decoder_.Feed(bytes, count, characters_);
@@ -158,7 +161,7 @@ void LineReader::Feed(const unsigned char* bytes, std::size_t count,
       if (EndsALine(character)) {
         EndWideLine(lines);
       } else {
-        wideLine_ += character;
+        wideLine_.push_back(character);
       }
     }
     return;
@@ -189,7 +192,7 @@ void LineReader::Finish(std::vector<LineText>& lines) {
   if (form_.encoding != Encoding::Bytes) {
     characters_.clear();
     decoder_.Finish(characters_);
-    wideLine_ += characters_;
+    wideLine_.insert(wideLine_.end(), characters_.begin(), characters_.end());
     EndWideLine(lines);
     return;
   }

@@ -47,10 +47,10 @@ private:
   TextDecoder decoder_;
   bool utf8_ = true;
   std::string pending_;       // the single-byte line so far
-  std::u32string characters_; // a block's wide characters
-  std::u32string wideLine_;   // the wide line so far
+  Characters characters_;     // a block's wide characters
+  Characters wideLine_;       // the wide line so far
   std::string text_;          // a line's characters in UTF-8
-  std::wstring ansi_;         // a line read in the ANSI code page
+  std::vector<wchar_t> ansi_; // a line read in the ANSI code page
   std::string backAgain_;     // and written in it again
 };
 

@@ -6,7 +6,6 @@
 #include "hosts/ReplacementMarker.h"
 #include "vcl/Streams.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -14,13 +13,23 @@ namespace hosts {
 
 namespace {
 
-// Calls take(line) for each line of the list, read in the form its marker line
+// What is done with the lines of a list as they are read.
+class LineSink {
+public:
+  virtual void Take(const LineText& line) = 0;
+  // Forgets what was taken: the file is read again in another form.
+  virtual void Restart() = 0;
+
+protected:
+  ~LineSink() = default;
+};
+
+// Gives the sink each line of the list, read in the form its marker line
 // shows, else in its byte-order mark's. The marker is looked for in the same
 // pass: only when it turns up in another form after the first block is the
-// file read again in that form, once restart() has forgotten what was taken.
-// Says whether the file reads as UTF-8 (LineText.h).
-template <class Take, class Restart>
-bool ReadListLines(vcl::TStream& file, Take&& take, Restart&& restart) {
+// file read again in that form. Says whether the file reads as UTF-8
+// (LineText.h).
+bool ReadListLines(vcl::TStream& file, LineSink& sink) {
   FileChunks chunks(file);
   std::size_t count = chunks.Next();
   TextForm form = FormByByteOrderMark(chunks.Data(), count);
@@ -36,7 +45,7 @@ bool ReadListLines(vcl::TStream& file, Take&& take, Restart&& restart) {
       if (found.encoding != form.encoding || found.offset != form.offset) {
         form = found;
         reader = LineReader(form);
-        restart();
+        sink.Restart();
         if (!firstBlock) {
           chunks.Restart();
           count = chunks.Next();
@@ -45,13 +54,17 @@ bool ReadListLines(vcl::TStream& file, Take&& take, Restart&& restart) {
     }
     lines.clear();
     reader.Feed(chunks.Data(), count, lines);
-    std::for_each(lines.begin(), lines.end(), take);
+    for (const LineText& line : lines) {
+      sink.Take(line);
+    }
     firstBlock = false;
     count = chunks.Next();
   }
   lines.clear();
   reader.Finish(lines);
-  std::for_each(lines.begin(), lines.end(), take);
+  for (const LineText& line : lines) {
+    sink.Take(line);
+  }
   return reader.Utf8();
 }
 
@@ -90,56 +103,74 @@ private:
   std::vector<std::uint64_t> slots_;
 };
 
-// The lines of the file, by hash, in the reading the whole file takes.
-HeldLines LinesOf(vcl::TStream& file) {
-  std::vector<LineText> lines;
-  const bool utf8 = ReadListLines(
-      file, [&](const LineText& line) { lines.push_back(line); }, [&] { lines.clear(); });
-  std::vector<std::uint64_t> hashes;
-  hashes.reserve(lines.size());
-  for (const LineText& line : lines) {
-    hashes.push_back(utf8 ? line.asUtf8 : line.asAnsi);
-  }
-  lines = {};
-  return HeldLines(hashes);
-}
-
-// Whether each line of held is a line of the file.
-bool EveryHeldLineIsIn(const HeldLines& held, vcl::TStream& file) {
-  std::vector<bool> inUtf8(held.Size());
-  std::vector<bool> inAnsi(held.Size());
-  const bool utf8 = ReadListLines(
-      file,
-      [&](const LineText& line) {
-        inUtf8[held.Slot(line.asUtf8)] = true;
-        inAnsi[held.Slot(line.asAnsi)] = true;
-      },
-      [&] {
-        inUtf8.assign(held.Size(), false);
-        inAnsi.assign(held.Size(), false);
-      });
-  const std::vector<bool>& in = utf8 ? inUtf8 : inAnsi;
-  for (std::size_t slot = 0; slot < held.Size(); ++slot) {
-    if (held.Used(slot) && !in[slot]) {
-      return false;
+class Collected final : public LineSink {
+public:
+  void Take(const LineText& line) override { lines_.push_back(line); }
+  void Restart() override { lines_.clear(); }
+  // The hashes in the reading the whole file takes.
+  std::vector<std::uint64_t> Hashes(bool utf8) const {
+    std::vector<std::uint64_t> hashes;
+    hashes.reserve(lines_.size());
+    for (const LineText& line : lines_) {
+      hashes.push_back(utf8 ? line.asUtf8 : line.asAnsi);
     }
+    return hashes;
   }
-  return true;
+
+private:
+  std::vector<LineText> lines_;
+};
+
+HeldLines LinesOf(vcl::TStream& file) {
+  Collected lines;
+  const bool utf8 = ReadListLines(file, lines);
+  return HeldLines(lines.Hashes(utf8));
 }
 
-// Whether each line of the file is a line of held.
-bool EveryLineIsHeld(vcl::TStream& file, const HeldLines& held) {
-  bool inUtf8 = true;
-  bool inAnsi = true;
-  const bool utf8 = ReadListLines(
-      file,
-      [&](const LineText& line) {
-        inUtf8 = inUtf8 && held.Holds(line.asUtf8);
-        inAnsi = inAnsi && held.Holds(line.asAnsi);
-      },
-      [&] { inUtf8 = inAnsi = true; });
-  return utf8 ? inUtf8 : inAnsi;
-}
+// Marks the held lines the file has, in either reading.
+class Marked final : public LineSink {
+public:
+  explicit Marked(const HeldLines& held) : held_(held) { Restart(); }
+  void Take(const LineText& line) override {
+    inUtf8_[held_.Slot(line.asUtf8)] = 1;
+    inAnsi_[held_.Slot(line.asAnsi)] = 1;
+  }
+  void Restart() override {
+    inUtf8_.assign(held_.Size(), 0);
+    inAnsi_.assign(held_.Size(), 0);
+  }
+  bool All(bool utf8) const {
+    const std::vector<unsigned char>& in = utf8 ? inUtf8_ : inAnsi_;
+    for (std::size_t slot = 0; slot < held_.Size(); ++slot) {
+      if (held_.Used(slot) && in[slot] == 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+private:
+  const HeldLines& held_;
+  std::vector<unsigned char> inUtf8_;
+  std::vector<unsigned char> inAnsi_;
+};
+
+// Whether every line of the file, in either reading, is held.
+class Checked final : public LineSink {
+public:
+  explicit Checked(const HeldLines& held) : held_(held) {}
+  void Take(const LineText& line) override {
+    inUtf8_ = inUtf8_ && held_.Holds(line.asUtf8);
+    inAnsi_ = inAnsi_ && held_.Holds(line.asAnsi);
+  }
+  void Restart() override { inUtf8_ = inAnsi_ = true; }
+  bool All(bool utf8) const { return utf8 ? inUtf8_ : inAnsi_; }
+
+private:
+  const HeldLines& held_;
+  bool inUtf8_ = true;
+  bool inAnsi_ = true;
+};
 
 } // namespace
 
@@ -148,9 +179,13 @@ bool EveryLineIsIn(const std::string& fileName, const std::string& otherName) {
   vcl::TFileStream other(otherName, vcl::fmOpenRead | vcl::fmShareDenyWrite);
   // Only the smaller list's lines are held; the other is read past them.
   if (file.Size() <= other.Size()) {
-    return EveryHeldLineIsIn(LinesOf(file), other);
+    const HeldLines held = LinesOf(file);
+    Marked marked(held);
+    return marked.All(ReadListLines(other, marked));
   }
-  return EveryLineIsHeld(file, LinesOf(other));
+  const HeldLines held = LinesOf(other);
+  Checked checked(held);
+  return checked.All(ReadListLines(file, checked));
 }
 
 } // namespace hosts

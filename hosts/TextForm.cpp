@@ -59,8 +59,7 @@ TextForm FormByByteOrderMark(const unsigned char* first, std::size_t count) {
 TextDecoder::TextDecoder(TextForm form)
     : encoding_(form.encoding), unitSize_(UnitSize(form.encoding)), skip_(form.offset) {}
 
-void TextDecoder::Feed(const unsigned char* bytes, std::size_t count,
-                       std::u32string& characters) {
+void TextDecoder::Feed(const unsigned char* bytes, std::size_t count, Characters& characters) {
   for (std::size_t i = 0; i < count; ++i) {
     const unsigned char value = bytes[i];
     if (skip_ > 0) {
@@ -71,7 +70,7 @@ void TextDecoder::Feed(const unsigned char* bytes, std::size_t count,
       const unsigned shift = LittleEndian(encoding_) ? 8 * held_ : 8 * (unitSize_ - 1 - held_);
       unit_ |= static_cast<char32_t>(value) << shift;
       if (++held_ == unitSize_) {
-        characters += unit_;
+        characters.push_back(unit_);
         unit_ = 0;
         held_ = 0;
       }
@@ -79,22 +78,22 @@ void TextDecoder::Feed(const unsigned char* bytes, std::size_t count,
   }
 }
 
-void TextDecoder::Finish(std::u32string& characters) {
+void TextDecoder::Finish(Characters& characters) {
   if (encoding_ == Encoding::Bytes) {
-    characters.append(kUtf8ByteOrderMark, kUtf8ByteOrderMark + held_);
+    characters.insert(characters.end(), kUtf8ByteOrderMark, kUtf8ByteOrderMark + held_);
   } else if (held_ > 0) {
-    characters += unit_ == 0 ? 0 : kIncompleteUnit;
+    characters.push_back(unit_ == 0 ? 0 : kIncompleteUnit);
   }
   held_ = 0;
   unit_ = 0;
 }
 
 // Bytes stand for themselves, but for the UTF-8 byte-order mark's three.
-void TextDecoder::FeedSingleByte(unsigned char value, std::u32string& characters) {
+void TextDecoder::FeedSingleByte(unsigned char value, Characters& characters) {
   if (value == kUtf8ByteOrderMark[held_]) {
     if (++held_ == sizeof kUtf8ByteOrderMark) {
       held_ = 0;
-      characters += ByteOrderMark;
+      characters.push_back(ByteOrderMark);
     }
     return;
   }
@@ -102,7 +101,7 @@ void TextDecoder::FeedSingleByte(unsigned char value, std::u32string& characters
   if (value == kUtf8ByteOrderMark[0]) {
     held_ = 1;
   } else {
-    characters += value;
+    characters.push_back(value);
   }
 }
 
@@ -111,7 +110,7 @@ bool IsBlank(const std::string& fileName) {
   FileChunks chunks(file);
   std::size_t count = chunks.Next();
   TextDecoder decoder(FormByByteOrderMark(chunks.Data(), count));
-  std::u32string characters;
+  Characters characters;
   const auto blank = [&] {
     return std::all_of(characters.begin(), characters.end(), IsBlankCharacter);
   };

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace hosts {
 
@@ -35,6 +36,8 @@ inline bool EndsALine(char32_t character) {
 // single bytes.
 TextForm FormByByteOrderMark(const unsigned char* first, std::size_t count);
 
+using Characters = std::vector<char32_t>;
+
 // Turns the bytes of one form into its characters, block by block. A byte-order
 // mark comes out as U+FEFF in every form, the UTF-8 one too; other bytes stand
 // for themselves, and wide units come out as they are (a UTF-16 surrogate as
@@ -45,12 +48,12 @@ public:
   explicit TextDecoder(TextForm form);
 
   // Appends the characters the bytes complete.
-  void Feed(const unsigned char* bytes, std::size_t count, std::u32string& characters);
+  void Feed(const unsigned char* bytes, std::size_t count, Characters& characters);
   // Appends what is left of an incomplete unit.
-  void Finish(std::u32string& characters);
+  void Finish(Characters& characters);
 
 private:
-  void FeedSingleByte(unsigned char value, std::u32string& characters);
+  void FeedSingleByte(unsigned char value, Characters& characters);
 
   Encoding encoding_;
   unsigned unitSize_;

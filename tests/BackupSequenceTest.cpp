@@ -1417,7 +1417,9 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
       {"interrupted writes recovered", tally.recoveries, 10},
       {"clicks with a set-aside file held", tally.heldSetAsides},
       {"edits of an installed list of ours", tally.editsOfOurLists},
-      {"edited lists kept with the original", tally.editedListsRefused},
+      // Rarer since a list saved in another form reads as the same lines
+      // whatever its alignment: 22 before, 19 after, of these 300.
+      {"edited lists kept with the original", tally.editedListsRefused, 15},
       {"files saved in another form", tally.savedInAnotherForm},
       {"edited lists of ours in another form", tally.editedListsInAnotherForm},
       {"files emptied to a byte-order mark or line ends beside a backup", tally.blankedWithABackup},

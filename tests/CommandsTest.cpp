@@ -313,10 +313,10 @@ INSTANTIATE_TEST_SUITE_P(
                        kEditedList + "10.1.1.1 printer\r\n", kOriginal, kKept, kNewerExtended},
         // The same text in any encoding is the same line: single bytes read
         // as UTF-8 where the file is valid UTF-8, else in code page 936.
-        SystemFileCase{"ExtendedInUtf16WithAChineseCommentIsInstalled",
-                       kEditedList + kUtf8Comment, kOriginal,
-                       Utf8InUnits(kNewerExtended + kUtf8Comment, 2, false, true), kOriginal,
-                       kInstalled, Utf8InUnits(kNewerExtended + kUtf8Comment, 2, false, true)},
+        SystemFileCase{"ExtendedInUtf16WithAChineseCommentIsInstalled", kEditedList + kUtf8Comment,
+                       kOriginal, Utf8InUnits(kNewerExtended + kUtf8Comment, 2, false, true),
+                       kOriginal, kInstalled,
+                       Utf8InUnits(kNewerExtended + kUtf8Comment, 2, false, true)},
         SystemFileCase{"ExtendedInUtf8WithTheCommentSavedInGbkIsInstalled",
                        kEditedList + "# 家里的 NAS\r\n", kOriginal, kNewerExtended + kUtf8Comment,
                        kOriginal, kInstalled, kNewerExtended + kUtf8Comment},
@@ -334,11 +334,11 @@ INSTANTIATE_TEST_SUITE_P(
                        InUnits("10.0.0.8 vpn\r\n" + kEditedList, 4, false, false), kOriginal,
                        kNewerExtended + "10.0.0.8 vpn\r\n", kOriginal, kInstalled,
                        kNewerExtended + "10.0.0.8 vpn\r\n"},
-        SystemFileCase{"ExtendedWithTheChineseCommentChangedChangesNothing",
-                       kEditedList + kUtf8Comment, kOriginal, kEditedList + kUtf8Comment,
-                       kOriginal, kKept,
-                       Utf8InUnits(kNewerExtended + "# \xE5\x85\xAC\xE5\x8F\xB8\xE7\x9A\x84 NAS\r\n",
-                                   2, false, true)},
+        SystemFileCase{
+            "ExtendedWithTheChineseCommentChangedChangesNothing",
+            kEditedList + kUtf8Comment, kOriginal, kEditedList + kUtf8Comment, kOriginal, kKept,
+            Utf8InUnits(kNewerExtended + "# \xE5\x85\xAC\xE5\x8F\xB8\xE7\x9A\x84 NAS\r\n", 2, false,
+                        true)},
         // Not ours: backed up as always, whatever its lines.
         SystemFileCase{"NotOursWithEveryLineInTheReplacementIsBackedUp",
                        "0.0.0.0 atm.youku.com\r\n", kOriginal, kNewerList,

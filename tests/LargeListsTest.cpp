@@ -179,9 +179,9 @@ TEST(LargeList, TheMarkerIsFoundAcrossTheBoundaryOfTwoReads) {
     bool bigEndian;
   };
   const std::string marker = std::string(kMarkerLine) + "\r\n0.0.0.0 ad.example.com\r\n";
-  for (const Form form : {Form{"bytes", 1, false}, Form{"UTF-16LE", 2, false},
-                          Form{"UTF-16BE", 2, true}, Form{"UTF-32LE", 4, false},
-                          Form{"UTF-32BE", 4, true}}) {
+  for (const Form form :
+       {Form{"bytes", 1, false}, Form{"UTF-16LE", 2, false}, Form{"UTF-16BE", 2, true},
+        Form{"UTF-32LE", 4, false}, Form{"UTF-32BE", 4, true}}) {
     const auto encoded = [&](const std::string& text) {
       return form.unitSize == 1 ? text : InUnits(text, form.unitSize, form.bigEndian, false);
     };

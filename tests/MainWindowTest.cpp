@@ -271,7 +271,8 @@ TEST_F(MainWindow, AHostsFileOfManyMegabytesNeverFreezesTheWindow) {
   started = Clock::now();
   Clock::duration longestUnanswered{};
   bool disabled = false;
-  while (program->Windows("TMessageForm").empty() && Clock::now() - started < std::chrono::minutes(2)) {
+  while (program->Windows("TMessageForm").empty() &&
+         Clock::now() - started < std::chrono::minutes(2)) {
     const auto asked = Clock::now();
     DWORD_PTR result = 0;
     SendMessageTimeoutA(mainWindow, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
@@ -290,8 +291,7 @@ TEST_F(MainWindow, AHostsFileOfManyMegabytesNeverFreezesTheWindow) {
       << "the box after " << ms(toTheBox) << " ms; CopyFileA took " << ms(systemCopy) << " ms";
   std::printf("%zu MiB: the box after %lld ms, CopyFileA %lld ms, longest unanswered %lld ms%s\n",
               size >> 20, static_cast<long long>(ms(toTheBox)),
-              static_cast<long long>(ms(systemCopy)),
-              static_cast<long long>(ms(longestUnanswered)),
+              static_cast<long long>(ms(systemCopy)), static_cast<long long>(ms(longestUnanswered)),
               disabled ? ", the window disabled meanwhile" : "");
   PressKey(VK_RETURN);
   ASSERT_TRUE(WaitForMainWindowEnabled());

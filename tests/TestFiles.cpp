@@ -134,9 +134,9 @@ std::string InUnits(const std::string& text, int unitSize, bool bigEndian, bool 
 
 std::string Utf8InUnits(const std::string& utf8, int unitSize, bool bigEndian, bool withBom) {
   std::wstring wide(utf8.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
-      CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-      static_cast<int>(wide.size()))));
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                          wide.data(), static_cast<int>(wide.size()))));
   std::string units;
   const auto add = [&](unsigned long value) {
     for (int i = 0; i < unitSize; ++i) {

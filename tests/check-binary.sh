@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Reads a built Vexmora.exe with binutils (it is never run) and fails unless it is
 # a hardened Windows GUI program that imports only DLLs Windows keeps in System32
-# and carries its icon, manifest and version information.
+# and carries its icon, manifest and version information; the shipped 32-bit
+# build, stripped, stays under 300 KiB.
 # $1: the program; $2: the toolchain prefix (i686-w64-mingw32 or x86_64-w64-mingw32);
 # $3: the libjpeg library linked into it.
 set -euo pipefail
@@ -26,6 +27,17 @@ if (((characteristics & want_characteristics) == want_characteristics)); then
   pass "ASLR and DEP flags ($(printf '0x%04x' "$characteristics"))"
 else
   fail "DllCharacteristics $(printf '0x%04x' "$characteristics") lacks $(printf '0x%04x' "$want_characteristics")"
+fi
+if [[ $prefix == i686-* ]]; then
+  stripped=$(mktemp)
+  "$prefix-strip" -o "$stripped" "$exe"
+  size=$(stat -c %s "$stripped")
+  rm -f "$stripped"
+  if ((size < 300 * 1024)); then
+    pass "stripped, $((size / 1024)) KiB ($size bytes)"
+  else
+    fail "stripped, $size bytes: not under 300 KiB (307,200 bytes)"
+  fi
 fi
 grep -q "\.reloc" < <("$prefix-objdump" -h "$exe") && pass "relocations kept for ASLR" || fail "no .reloc section"
 
