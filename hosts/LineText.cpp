@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstring>
 
 namespace hosts {
@@ -33,7 +32,9 @@ std::uint64_t Hash(const char* bytes, std::size_t count, bool& ascii) {
   }
   if (at < count) {
     std::uint64_t word = 0;
-    std::memcpy(&word, bytes + at, count - at);
+    for (unsigned shift = 0; at < count; ++at, shift += 8) {
+      word |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at])) << shift;
+    }
     highBits |= word;
     hash = Mixed(hash ^ word);
   }
@@ -133,7 +134,8 @@ template <class Units> void AppendUtf16AsUtf8(const Units& units, std::string& t
 std::size_t WithoutChecksum(const char* text, std::size_t count) {
   constexpr std::size_t marker = sizeof ReplacementMarker - 1;
   constexpr std::size_t tag = sizeof ChecksumTag - 1;
-  if (count >= marker + tag && std::memcmp(text, ReplacementMarker, marker) == 0 &&
+  if (count >= marker + tag && text[0] == ReplacementMarker[0] &&
+      std::memcmp(text, ReplacementMarker, marker) == 0 &&
       std::memcmp(text + marker, ChecksumTag, tag) == 0) {
     return marker;
   }
@@ -148,6 +150,12 @@ std::size_t WithoutTrailingBlanks(const char* text, std::size_t count) {
 }
 
 constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
+
+// CR and LF; the few other control bytes below a space are rare in a hosts
+// file, and looked at once more.
+bool EndsAByteLine(unsigned char value) {
+  return value <= '\r' && (value == '\r' || value == '\n');
+}
 
 } // namespace
 
@@ -170,18 +178,19 @@ void LineReader::Feed(const unsigned char* bytes, std::size_t count, std::vector
   const char* const end = at + count;
   while (at < end) {
     const char* lineEnd = at;
-    while (lineEnd < end && *lineEnd != '\n' && *lineEnd != '\r') {
-      ++lineEnd;
+    unsigned char bits = 0; // of every byte: a mark has the high one
+    for (; lineEnd < end && !EndsAByteLine(static_cast<unsigned char>(*lineEnd)); ++lineEnd) {
+      bits |= static_cast<unsigned char>(*lineEnd);
     }
     if (lineEnd == end) {
       pending_.append(at, end);
       break;
     }
     if (pending_.empty()) {
-      EndByteLine(at, static_cast<std::size_t>(lineEnd - at), lines);
+      EndByteLine(at, static_cast<std::size_t>(lineEnd - at), bits >= 0x80, lines);
     } else {
       pending_.append(at, lineEnd);
-      EndByteLine(pending_.data(), pending_.size(), lines);
+      EndByteLine(pending_.data(), pending_.size(), true, lines);
       pending_.clear();
     }
     at = lineEnd + 1;
@@ -196,17 +205,22 @@ void LineReader::Finish(std::vector<LineText>& lines) {
     EndWideLine(lines);
     return;
   }
-  EndByteLine(pending_.data(), pending_.size(), lines);
+  EndByteLine(pending_.data(), pending_.size(), true, lines);
   pending_.clear();
 }
 
 // A UTF-8 byte-order mark inside the line starts another.
-void LineReader::EndByteLine(const char* bytes, std::size_t count, std::vector<LineText>& lines) {
+void LineReader::EndByteLine(const char* bytes, std::size_t count, bool mayHoldAMark,
+                             std::vector<LineText>& lines) {
   const char* const end = bytes + count;
-  const char* mark = bytes;
-  while ((mark = std::search(mark, end, kUtf8ByteOrderMark, kUtf8ByteOrderMark + 3)) != end) {
-    AddByteLine(bytes, static_cast<std::size_t>(mark - bytes), lines);
-    bytes = mark += 3;
+  if (mayHoldAMark) {
+    for (const char* at = bytes; end - at >= 3; ++at) {
+      if (std::memcmp(at, kUtf8ByteOrderMark, 3) == 0) {
+        AddByteLine(bytes, static_cast<std::size_t>(at - bytes), lines);
+        bytes = at + 3;
+        at += 2;
+      }
+    }
   }
   AddByteLine(bytes, static_cast<std::size_t>(end - bytes), lines);
 }

@@ -38,7 +38,8 @@ public:
   bool Utf8() const { return utf8_; }
 
 private:
-  void EndByteLine(const char* bytes, std::size_t count, std::vector<LineText>& lines);
+  void EndByteLine(const char* bytes, std::size_t count, bool mayHoldAMark,
+                   std::vector<LineText>& lines);
   void AddByteLine(const char* bytes, std::size_t count, std::vector<LineText>& lines);
   void EndWideLine(std::vector<LineText>& lines);
   bool ReadInTheAnsiCodePage(const char* bytes, std::size_t count);

@@ -69,9 +69,13 @@ bool ReadListLines(vcl::TStream& file, LineSink& sink) {
 }
 
 // The smaller list's lines, each once, by hash: a table open to linear probing,
-// at most half full.
+// at most half full. A hash's two lowest bits are not compared: they note
+// which readings of the other list (LineText) lack the line so far.
 class HeldLines {
 public:
+  static constexpr std::uint64_t kInUtf8 = 1;
+  static constexpr std::uint64_t kInAnsi = 2;
+
   explicit HeldLines(const std::vector<std::uint64_t>& hashes) {
     std::size_t size = 16;
     while (size < 2 * hashes.size()) {
@@ -79,26 +83,40 @@ public:
     }
     slots_.assign(size, kEmpty);
     for (const std::uint64_t hash : hashes) {
-      slots_[Slot(hash)] = Stored(hash);
+      slots_[Slot(hash)] = Key(hash);
     }
   }
 
-  // Where the hash is or would be.
+  bool Holds(std::uint64_t hash) const { return slots_[Slot(hash)] != kEmpty; }
+  // Notes that the other list has the line in the readings given.
+  void Found(std::uint64_t hash, std::uint64_t readings) { slots_[Slot(hash)] &= ~readings; }
+  void ForgetFound() {
+    for (std::uint64_t& slot : slots_) {
+      slot |= slot != kEmpty ? kInUtf8 | kInAnsi : 0;
+    }
+  }
+  bool AllFound(std::uint64_t reading) const {
+    for (const std::uint64_t slot : slots_) {
+      if ((slot & reading) != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+private:
+  static constexpr std::uint64_t kEmpty = 0;
+  static std::uint64_t Key(std::uint64_t hash) { return hash | kInUtf8 | kInAnsi; }
+
+  // Where the hash is, or would be.
   std::size_t Slot(std::uint64_t hash) const {
-    const std::uint64_t stored = Stored(hash);
-    std::size_t slot = static_cast<std::size_t>(stored) & (slots_.size() - 1);
-    while (slots_[slot] != kEmpty && slots_[slot] != stored) {
+    const std::uint64_t key = Key(hash);
+    std::size_t slot = static_cast<std::size_t>(key >> 2) & (slots_.size() - 1);
+    while (slots_[slot] != kEmpty && Key(slots_[slot]) != key) {
       slot = (slot + 1) & (slots_.size() - 1);
     }
     return slot;
   }
-  bool Holds(std::uint64_t hash) const { return slots_[Slot(hash)] != kEmpty; }
-  std::size_t Size() const { return slots_.size(); }
-  bool Used(std::size_t slot) const { return slots_[slot] != kEmpty; }
-
-private:
-  static constexpr std::uint64_t kEmpty = 0;
-  static std::uint64_t Stored(std::uint64_t hash) { return hash == kEmpty ? 1 : hash; }
 
   std::vector<std::uint64_t> slots_;
 };
@@ -127,32 +145,22 @@ HeldLines LinesOf(vcl::TStream& file) {
   return HeldLines(lines.Hashes(utf8));
 }
 
-// Marks the held lines the file has, in either reading.
+// Notes the held lines the file has, in either reading.
 class Marked final : public LineSink {
 public:
-  explicit Marked(const HeldLines& held) : held_(held) { Restart(); }
+  explicit Marked(HeldLines& held) : held_(held) {}
   void Take(const LineText& line) override {
-    inUtf8_[held_.Slot(line.asUtf8)] = 1;
-    inAnsi_[held_.Slot(line.asAnsi)] = 1;
-  }
-  void Restart() override {
-    inUtf8_.assign(held_.Size(), 0);
-    inAnsi_.assign(held_.Size(), 0);
-  }
-  bool All(bool utf8) const {
-    const std::vector<unsigned char>& in = utf8 ? inUtf8_ : inAnsi_;
-    for (std::size_t slot = 0; slot < held_.Size(); ++slot) {
-      if (held_.Used(slot) && in[slot] == 0) {
-        return false;
-      }
+    if (line.asAnsi == line.asUtf8) {
+      held_.Found(line.asUtf8, HeldLines::kInUtf8 | HeldLines::kInAnsi);
+    } else {
+      held_.Found(line.asUtf8, HeldLines::kInUtf8);
+      held_.Found(line.asAnsi, HeldLines::kInAnsi);
     }
-    return true;
   }
+  void Restart() override { held_.ForgetFound(); }
 
 private:
-  const HeldLines& held_;
-  std::vector<unsigned char> inUtf8_;
-  std::vector<unsigned char> inAnsi_;
+  HeldLines& held_;
 };
 
 // Whether every line of the file, in either reading, is held.
@@ -160,8 +168,9 @@ class Checked final : public LineSink {
 public:
   explicit Checked(const HeldLines& held) : held_(held) {}
   void Take(const LineText& line) override {
-    inUtf8_ = inUtf8_ && held_.Holds(line.asUtf8);
-    inAnsi_ = inAnsi_ && held_.Holds(line.asAnsi);
+    const bool held = held_.Holds(line.asUtf8);
+    inUtf8_ = inUtf8_ && held;
+    inAnsi_ = inAnsi_ && (line.asAnsi == line.asUtf8 ? held : held_.Holds(line.asAnsi));
   }
   void Restart() override { inUtf8_ = inAnsi_ = true; }
   bool All(bool utf8) const { return utf8 ? inUtf8_ : inAnsi_; }
@@ -179,9 +188,10 @@ bool EveryLineIsIn(const std::string& fileName, const std::string& otherName) {
   vcl::TFileStream other(otherName, vcl::fmOpenRead | vcl::fmShareDenyWrite);
   // Only the smaller list's lines are held; the other is read past them.
   if (file.Size() <= other.Size()) {
-    const HeldLines held = LinesOf(file);
+    HeldLines held = LinesOf(file);
     Marked marked(held);
-    return marked.All(ReadListLines(other, marked));
+    const bool utf8 = ReadListLines(other, marked);
+    return held.AllFound(utf8 ? HeldLines::kInUtf8 : HeldLines::kInAnsi);
   }
   const HeldLines held = LinesOf(other);
   Checked checked(held);
