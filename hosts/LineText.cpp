@@ -10,6 +10,7 @@ namespace hosts {
 
 namespace {
 
+// splitmix64's finaliser: every bit of the value moves every bit of the result.
 std::uint64_t Mixed(std::uint64_t value) {
   value ^= value >> 30;
   value *= 0xBF58476D1CE4E5B9u;
@@ -19,16 +20,19 @@ std::uint64_t Mixed(std::uint64_t value) {
 }
 
 // Eight bytes at a time (x86 at either width reads them little-endian alike),
-// noting whether any byte is beyond ASCII.
+// one multiplication each, the whole mixed once at the end; notes whether any
+// byte is beyond ASCII.
 std::uint64_t Hash(const char* bytes, std::size_t count, bool& ascii) {
-  std::uint64_t hash = Mixed(count);
+  constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15u;
+  std::uint64_t hash = count * kOdd;
   std::uint64_t highBits = 0;
   std::size_t at = 0;
   for (; count - at >= 8; at += 8) {
     std::uint64_t word;
     std::memcpy(&word, bytes + at, 8);
     highBits |= word;
-    hash = Mixed(hash ^ word);
+    hash = (hash ^ word) * kOdd;
+    hash ^= hash >> 29;
   }
   if (at < count) {
     std::uint64_t word = 0;
@@ -36,10 +40,10 @@ std::uint64_t Hash(const char* bytes, std::size_t count, bool& ascii) {
       word |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at])) << shift;
     }
     highBits |= word;
-    hash = Mixed(hash ^ word);
+    hash = (hash ^ word) * kOdd;
   }
   ascii = (highBits & 0x8080808080808080u) == 0;
-  return hash;
+  return Mixed(hash);
 }
 
 std::uint64_t Hash(const std::string& bytes) {
@@ -151,10 +155,28 @@ std::size_t WithoutTrailingBlanks(const char* text, std::size_t count) {
 
 constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
-// CR and LF; the few other control bytes below a space are rare in a hosts
-// file, and looked at once more.
-bool EndsAByteLine(unsigned char value) {
-  return value <= '\r' && (value == '\r' || value == '\n');
+// The first CR or LF from at, or end; notes whether a byte before it is beyond
+// ASCII. Eight bytes at a time until the word that holds one.
+const char* LineEnd(const char* at, const char* end, bool& high) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const auto hasZeroByte = [](std::uint64_t word) {
+    return ((word - kOnes) & ~word & kHighs) != 0;
+  };
+  std::uint64_t seen = 0;
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    if (hasZeroByte(word ^ (kOnes * '\n')) || hasZeroByte(word ^ (kOnes * '\r'))) {
+      break;
+    }
+    seen |= word;
+  }
+  for (; at < end && *at != '\n' && *at != '\r'; ++at) {
+    seen |= static_cast<unsigned char>(*at);
+  }
+  high = high || (seen & kHighs) != 0;
+  return at;
 }
 
 } // namespace
@@ -177,17 +199,14 @@ void LineReader::Feed(const unsigned char* bytes, std::size_t count, std::vector
   const char* at = reinterpret_cast<const char*>(bytes);
   const char* const end = at + count;
   while (at < end) {
-    const char* lineEnd = at;
-    unsigned char bits = 0; // of every byte: a mark has the high one
-    for (; lineEnd < end && !EndsAByteLine(static_cast<unsigned char>(*lineEnd)); ++lineEnd) {
-      bits |= static_cast<unsigned char>(*lineEnd);
-    }
+    bool high = false; // a byte beyond ASCII, as a mark's are
+    const char* const lineEnd = LineEnd(at, end, high);
     if (lineEnd == end) {
       pending_.append(at, end);
       break;
     }
     if (pending_.empty()) {
-      EndByteLine(at, static_cast<std::size_t>(lineEnd - at), bits >= 0x80, lines);
+      EndByteLine(at, static_cast<std::size_t>(lineEnd - at), high, lines);
     } else {
       pending_.append(at, lineEnd);
       EndByteLine(pending_.data(), pending_.size(), true, lines);

@@ -16,7 +16,8 @@ namespace {
 // What is done with the lines of a list as they are read.
 class LineSink {
 public:
-  virtual void Take(const LineText& line) = 0;
+  // The lines of one block, in order.
+  virtual void Take(const std::vector<LineText>& lines) = 0;
   // Forgets what was taken: the file is read again in another form.
   virtual void Restart() = 0;
 
@@ -54,17 +55,13 @@ bool ReadListLines(vcl::TStream& file, LineSink& sink) {
     }
     lines.clear();
     reader.Feed(chunks.Data(), count, lines);
-    for (const LineText& line : lines) {
-      sink.Take(line);
-    }
+    sink.Take(lines);
     firstBlock = false;
     count = chunks.Next();
   }
   lines.clear();
   reader.Finish(lines);
-  for (const LineText& line : lines) {
-    sink.Take(line);
-  }
+  sink.Take(lines);
   return reader.Utf8();
 }
 
@@ -76,16 +73,28 @@ public:
   static constexpr std::uint64_t kInUtf8 = 1;
   static constexpr std::uint64_t kInAnsi = 2;
 
-  explicit HeldLines(const std::vector<std::uint64_t>& hashes) {
+  // The lines in the reading the whole file takes.
+  HeldLines(const std::vector<LineText>& lines, bool utf8) {
     std::size_t size = 16;
-    while (size < 2 * hashes.size()) {
+    while (size < 2 * lines.size()) {
       size *= 2;
     }
     slots_.assign(size, kEmpty);
-    for (const std::uint64_t hash : hashes) {
-      slots_[Slot(hash)] = Key(hash);
+    const auto hash = [&](std::size_t index) {
+      return utf8 ? lines[index].asUtf8 : lines[index].asAnsi;
+    };
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+      if (index + kAhead < lines.size()) {
+        Prefetch(hash(index + kAhead));
+      }
+      slots_[Slot(hash(index))] = Key(hash(index));
     }
   }
+
+  // A table of many megabytes is mostly outside the processor's caches: the
+  // slots of the lines a few ahead are asked for while this one is looked at.
+  static constexpr std::size_t kAhead = 8;
+  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[Home(hash)]); }
 
   bool Holds(std::uint64_t hash) const { return slots_[Slot(hash)] != kEmpty; }
   // Notes that the other list has the line in the readings given.
@@ -108,10 +117,14 @@ private:
   static constexpr std::uint64_t kEmpty = 0;
   static std::uint64_t Key(std::uint64_t hash) { return hash | kInUtf8 | kInAnsi; }
 
+  std::size_t Home(std::uint64_t hash) const {
+    return static_cast<std::size_t>(hash >> 2) & (slots_.size() - 1);
+  }
+
   // Where the hash is, or would be.
   std::size_t Slot(std::uint64_t hash) const {
     const std::uint64_t key = Key(hash);
-    std::size_t slot = static_cast<std::size_t>(key >> 2) & (slots_.size() - 1);
+    std::size_t slot = Home(hash);
     while (slots_[slot] != kEmpty && Key(slots_[slot]) != key) {
       slot = (slot + 1) & (slots_.size() - 1);
     }
@@ -123,38 +136,36 @@ private:
 
 class Collected final : public LineSink {
 public:
-  void Take(const LineText& line) override { lines_.push_back(line); }
-  void Restart() override { lines_.clear(); }
-  // The hashes in the reading the whole file takes.
-  std::vector<std::uint64_t> Hashes(bool utf8) const {
-    std::vector<std::uint64_t> hashes;
-    hashes.reserve(lines_.size());
-    for (const LineText& line : lines_) {
-      hashes.push_back(utf8 ? line.asUtf8 : line.asAnsi);
-    }
-    return hashes;
+  void Take(const std::vector<LineText>& block) override {
+    lines.insert(lines.end(), block.begin(), block.end());
   }
+  void Restart() override { lines.clear(); }
 
-private:
-  std::vector<LineText> lines_;
+  std::vector<LineText> lines;
 };
 
 HeldLines LinesOf(vcl::TStream& file) {
-  Collected lines;
-  const bool utf8 = ReadListLines(file, lines);
-  return HeldLines(lines.Hashes(utf8));
+  Collected collected;
+  const bool utf8 = ReadListLines(file, collected);
+  return HeldLines(collected.lines, utf8);
 }
 
 // Notes the held lines the file has, in either reading.
 class Marked final : public LineSink {
 public:
   explicit Marked(HeldLines& held) : held_(held) {}
-  void Take(const LineText& line) override {
-    if (line.asAnsi == line.asUtf8) {
-      held_.Found(line.asUtf8, HeldLines::kInUtf8 | HeldLines::kInAnsi);
-    } else {
-      held_.Found(line.asUtf8, HeldLines::kInUtf8);
-      held_.Found(line.asAnsi, HeldLines::kInAnsi);
+  void Take(const std::vector<LineText>& lines) override {
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+      if (index + HeldLines::kAhead < lines.size()) {
+        held_.Prefetch(lines[index + HeldLines::kAhead].asUtf8);
+      }
+      const LineText& line = lines[index];
+      if (line.asAnsi == line.asUtf8) {
+        held_.Found(line.asUtf8, HeldLines::kInUtf8 | HeldLines::kInAnsi);
+      } else {
+        held_.Found(line.asUtf8, HeldLines::kInUtf8);
+        held_.Found(line.asAnsi, HeldLines::kInAnsi);
+      }
     }
   }
   void Restart() override { held_.ForgetFound(); }
@@ -167,10 +178,16 @@ private:
 class Checked final : public LineSink {
 public:
   explicit Checked(const HeldLines& held) : held_(held) {}
-  void Take(const LineText& line) override {
-    const bool held = held_.Holds(line.asUtf8);
-    inUtf8_ = inUtf8_ && held;
-    inAnsi_ = inAnsi_ && (line.asAnsi == line.asUtf8 ? held : held_.Holds(line.asAnsi));
+  void Take(const std::vector<LineText>& lines) override {
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+      if (index + HeldLines::kAhead < lines.size()) {
+        held_.Prefetch(lines[index + HeldLines::kAhead].asUtf8);
+      }
+      const LineText& line = lines[index];
+      const bool held = held_.Holds(line.asUtf8);
+      inUtf8_ = inUtf8_ && held;
+      inAnsi_ = inAnsi_ && (line.asAnsi == line.asUtf8 ? held : held_.Holds(line.asAnsi));
+    }
   }
   void Restart() override { inUtf8_ = inAnsi_ = true; }
   bool All(bool utf8) const { return utf8 ? inUtf8_ : inAnsi_; }
