@@ -49,16 +49,16 @@ bool LineStartSearch::BeginsALine(Encoding encoding, std::int64_t start) const {
   if (start < size) {
     return true; // the first unit at its alignment
   }
-  const unsigned char* before = window_.data() + (start - windowStart_);
   if (encoding == Encoding::Bytes) {
-    return before[-1] == '\r' || before[-1] == '\n' ||
-           (start >= 3 && before[-3] == 0xEF && before[-2] == 0xBB && before[-1] == 0xBF);
+    const unsigned char before = Byte(start - 1);
+    return before == '\r' || before == '\n' ||
+           (start >= 3 && Byte(start - 3) == 0xEF && Byte(start - 2) == 0xBB && before == 0xBF);
   }
   char32_t unit = 0;
   const bool little =
       encoding == Encoding::Utf16LittleEndian || encoding == Encoding::Utf32LittleEndian;
   for (unsigned i = 0; i < size; ++i) {
-    const char32_t value = before[static_cast<std::ptrdiff_t>(i) - size];
+    const char32_t value = Byte(start - size + i);
     unit |= value << (little ? 8 * i : 8 * (size - 1 - i));
   }
   return EndsALine(unit);
@@ -76,14 +76,11 @@ void LineStartSearch::LookAt(std::int64_t lead) {
     bool fits;
   };
   std::optional<Match> best;
-  const std::int64_t windowEnd = windowStart_ + static_cast<std::int64_t>(window_.size());
   for (std::size_t index = 0; index < encoded_.size(); ++index) {
     const Encoded& form = encoded_[index];
     const std::int64_t start = lead - static_cast<std::int64_t>(form.lead);
     const std::int64_t end = start + static_cast<std::int64_t>(form.bytes.size());
-    if (start < 0 || end > windowEnd ||
-        std::memcmp(window_.data() + (start - windowStart_), form.bytes.data(),
-                    form.bytes.size()) != 0 ||
+    if (start < 0 || end > blockEnd_ || !Holds(start, form.bytes) ||
         !BeginsALine(form.encoding, start)) {
       continue;
     }
@@ -100,30 +97,77 @@ void LineStartSearch::LookAt(std::int64_t lead) {
   }
 }
 
+unsigned char LineStartSearch::Byte(std::int64_t at) const {
+  return at >= blockStart_ ? block_[at - blockStart_]
+                           : kept_[static_cast<std::size_t>(at - keptStart_)];
+}
+
+bool LineStartSearch::Holds(std::int64_t start, const std::string& bytes) const {
+  if (start >= blockStart_) {
+    return std::memcmp(block_ + (start - blockStart_), bytes.data(), bytes.size()) == 0;
+  }
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (Byte(start + static_cast<std::int64_t>(i)) != static_cast<unsigned char>(bytes[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+// The first of the bytes from at that is value, or end; eight at a time.
+const unsigned char* Find(const unsigned char* at, const unsigned char* end, unsigned char value) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  const std::uint64_t pattern = kOnes * value;
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    word ^= pattern;
+    if (((word - kOnes) & ~word & (kOnes << 7)) != 0) {
+      break;
+    }
+  }
+  while (at < end && *at != value) {
+    ++at;
+  }
+  return at;
+}
+} // namespace
+
 bool LineStartSearch::Feed(const unsigned char* bytes, std::size_t count) {
   if (Done()) {
     return true;
   }
-  // Keeps what a line beginning at the next lead byte starts with, and what
-  // comes before it.
-  const std::int64_t keepFrom = std::max(windowStart_, nextLead_ - maxLead_ - kBefore);
-  window_.erase(window_.begin(),
-                window_.begin() + static_cast<std::ptrdiff_t>(keepFrom - windowStart_));
-  windowStart_ = keepFrom;
-  window_.insert(window_.end(), bytes, bytes + count);
-  const std::int64_t windowEnd = windowStart_ + static_cast<std::int64_t>(window_.size());
-  // A lead byte is looked at once every form's line from it is in the window.
+  // Read where they are: only the few bytes a line across the next boundary
+  // needs are kept (kept_), the block itself never copied.
+  block_ = bytes;
+  blockStart_ = blockEnd_;
+  blockEnd_ += static_cast<std::int64_t>(count);
+  // A lead byte is looked at once every form's line from it has been fed.
   const std::int64_t leadsUpTo =
-      windowEnd >= fileSize_ ? windowEnd : std::max(nextLead_, windowEnd - maxAfterLead_ + 1);
+      blockEnd_ >= fileSize_ ? blockEnd_ : std::max(nextLead_, blockEnd_ - maxAfterLead_ + 1);
   const unsigned char first = static_cast<unsigned char>(encoded_[0].bytes[encoded_[0].lead]);
-  const unsigned char* const data = window_.data();
-  const unsigned char* at = data + (nextLead_ - windowStart_);
-  const unsigned char* const end = data + (leadsUpTo - windowStart_);
-  while ((at = static_cast<const unsigned char*>(std::memchr(at, first, end - at))) != nullptr) {
-    LookAt(windowStart_ + (at - data));
-    ++at;
+  for (std::int64_t lead = nextLead_; lead < std::min(blockStart_, leadsUpTo); ++lead) {
+    if (Byte(lead) == first) {
+      LookAt(lead);
+    }
+  }
+  const unsigned char* const end = block_ + (leadsUpTo - blockStart_);
+  for (const unsigned char* at = block_ + (std::max(nextLead_, blockStart_) - blockStart_);
+       (at = Find(at, end, first)) != end; ++at) {
+    LookAt(blockStart_ + (at - block_));
   }
   nextLead_ = leadsUpTo;
+  // What a line beginning at the next lead byte starts with, and what comes
+  // before it.
+  const std::int64_t keepFrom = std::max<std::int64_t>(0, nextLead_ - maxLead_ - kBefore);
+  std::vector<unsigned char> kept;
+  for (std::int64_t at = keepFrom; at < blockEnd_; ++at) {
+    kept.push_back(Byte(at));
+  }
+  kept_.swap(kept);
+  keptStart_ = keepFrom;
+  block_ = nullptr;
   return Done();
 }
 

@@ -35,6 +35,8 @@ private:
     std::size_t lead; // where the first character's one byte that is not NUL is
   };
 
+  unsigned char Byte(std::int64_t at) const;
+  bool Holds(std::int64_t start, const std::string& bytes) const;
   bool BeginsALine(Encoding encoding, std::int64_t start) const;
   void LookAt(std::int64_t lead);
   bool Done() const;
@@ -44,9 +46,12 @@ private:
   std::int64_t maxLead_ = 0;
   std::int64_t maxAfterLead_ = 0;
   std::int64_t minAfterLead_ = INT64_MAX;
-  std::vector<unsigned char> window_;
-  std::int64_t windowStart_ = 0; // where window_[0] is in the file
-  std::int64_t nextLead_ = 0;    // the lead bytes before it were looked at
+  const unsigned char* block_ = nullptr; // the bytes being fed
+  std::int64_t blockStart_ = 0;          // where they are in the file
+  std::int64_t blockEnd_ = 0;            // and where they end
+  std::vector<unsigned char> kept_;      // bytes before them still needed
+  std::int64_t keptStart_ = 0;           // where kept_[0] is in the file
+  std::int64_t nextLead_ = 0;            // the lead bytes before it were looked at
   std::int64_t bestEnd_ = -1;
   std::optional<TextForm> found_;
 };

@@ -247,17 +247,22 @@ TEST_F(MainWindow, WhileAnotherCopyHoldsTheLockAnswersThenSaysSo) {
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kReplacement);
 }
 
-// A hosts file of the user's of many megabytes (64 MiB; 16 MiB for the
-// emulated 32-bit build, whose own reading and the test's writing of the file
-// emulation slows several times over): the window answers throughout the
-// click, which reads and backs it up, and the box comes within ten times the
-// system's own copy of the file, timed here beside it.
+// A hosts file of the user's of many megabytes: the window answers throughout
+// the click, which reads and backs it up, and the box comes within ten times
+// the system's own copy of the file, timed here beside it. 64 MiB; 128 MiB
+// for the emulated 32-bit build, whose fixed cost of a click (the box itself
+// takes some 120 ms there) would otherwise weigh against a copy that runs
+// mostly outside the emulation.
 TEST_F(MainWindow, AHostsFileOfManyMegabytesNeverFreezesTheWindow) {
-  const std::size_t size = sizeof(void*) == 8 ? 64u << 20 : 16u << 20;
+  const std::size_t size = sizeof(void*) == 8 ? 64u << 20 : 128u << 20;
+  std::string lines;
+  for (int i = 0; lines.size() < (1u << 20); ++i) {
+    lines += "0.0.0.0 ad" + std::to_string(i) + ".example.com\r\n";
+  }
   std::string large;
-  large.reserve(size + 64);
-  for (int i = 0; large.size() < size; ++i) {
-    large += "0.0.0.0 ad" + std::to_string(i) + ".example.com\r\n";
+  large.reserve(size);
+  while (large.size() < size) {
+    large += lines;
   }
   WriteBytes(SystemHostsGuard::Hosts(), large);
   using Clock = std::chrono::steady_clock;
@@ -278,6 +283,7 @@ TEST_F(MainWindow, AHostsFileOfManyMegabytesNeverFreezesTheWindow) {
     SendMessageTimeoutA(mainWindow, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
     longestUnanswered = std::max(longestUnanswered, Clock::now() - asked);
     disabled = disabled || !IsWindowEnabled(mainWindow);
+    Sleep(10); // the probe's own pace: asking without a pause would take the program's processor
   }
   const auto toTheBox = Clock::now() - started;
   const auto ms = [](Clock::duration d) {
