@@ -34,12 +34,14 @@ enum class Backup { Make, AlreadyKept, Refused };
 // command is refused. Asked only of a system file that is not the replacement,
 // there to be read.
 Backup BackupOfTheSystemHosts() {
+  // Without a backup, whether a file that is not as shipped holds our marker
+  // changes nothing: a large one is not searched.
+  if (!vcl::FileExists(HostsBackupPath)) {
+    return IsListAsShipped(SystemHostsPath) ? Backup::AlreadyKept : Backup::Make;
+  }
   const ListKind kind = KindOfList(SystemHostsPath);
   if (kind == ListKind::AsShipped) {
     return Backup::AlreadyKept;
-  }
-  if (!vcl::FileExists(HostsBackupPath)) {
-    return Backup::Make;
   }
   if (IsBlank(SystemHostsPath) || SameContent(SystemHostsPath, HostsBackupPath)) {
     return Backup::AlreadyKept;

@@ -69,6 +69,11 @@ std::string ChecksumLineEnd(std::uint32_t checksum) {
   return text + "\r\n";
 }
 
+bool IsListAsShipped(const std::string& fileName) {
+  vcl::TFileStream file(fileName, vcl::fmOpenRead | vcl::fmShareDenyWrite);
+  return AsShipped(file, file.Size()).value_or(false);
+}
+
 ListKind KindOfList(const std::string& fileName) {
   vcl::TFileStream file(fileName, vcl::fmOpenRead | vcl::fmShareDenyWrite);
   // Its first line is ours: read to the end once for the checksum, and no

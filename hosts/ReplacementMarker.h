@@ -31,4 +31,8 @@ std::string ChecksumLineEnd(std::uint32_t checksum);
 // Reads the file as the comparisons read it (ContentMatch.h), raising as they do.
 ListKind KindOfList(const std::string& fileName);
 
+// Whether KindOfList would say AsShipped, without looking further into a file
+// whose first line is not ours: reads no more than its first line then.
+bool IsListAsShipped(const std::string& fileName);
+
 } // namespace hosts

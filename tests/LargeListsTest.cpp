@@ -3,12 +3,14 @@
 // our marker is found in any form wherever it lies, across the boundary of
 // two reads too.
 
+#include "hosts/Commands.h"
 #include "hosts/ContentMatch.h"
 #include "hosts/ListLines.h"
 #include "hosts/ReplacementMarker.h"
 #include "hosts/TextForm.h"
 
 #include "tests/FailingAllocations.h"
+#include "tests/SystemHosts.h"
 #include "tests/TestFiles.h"
 #include "vcl/Streams.h"
 
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace testing_support;
 using hosts::ListKind;
@@ -74,6 +77,30 @@ TEST(LargeList, IsBlankReadsNoFurtherThanItsFirstCharacter) {
   const CountedReads oneRead(1);
 
   EXPECT_FALSE(hosts::IsBlank(folder.File("hosts")));
+}
+
+// Without a backup only a list as shipped is not backed up: a large file of
+// the user's is read once, to be backed up, and not searched for our marker.
+bool NoFlush() noexcept {
+  return true;
+}
+
+TEST(LargeList, WithoutABackupTheUsersFileIsReadOnlyToBeBackedUp) {
+  const SystemHostsGuard systemHosts;
+  const ScratchFolder folder;
+  const DnsFlushOverride noFlush(NoFlush);
+  const std::string users = AdLines(4 << 20, "user");
+  WriteBytes(SystemHostsGuard::Hosts(), users);
+  DeleteFileA(SystemHostsGuard::Backup().c_str());
+  WriteBytes(folder.File("hosts"), ListOfOurs("0.0.0.0 atm.youku.com\r\n"));
+  const CurrentDirectoryScope in(folder.Path());
+  {
+    const CountedReads reads;
+    hosts::RemoveAds([](const std::string&) {});
+    EXPECT_LT(reads.Bytes(), SizeOf(SystemHostsGuard::Backup()) + (64 << 10));
+  }
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), users);
+  EXPECT_TRUE(hosts::IsListAsShipped(SystemHostsGuard::Hosts()));
 }
 
 // Blank runs longer than a read: what ends them, or not, in a later block.

@@ -265,12 +265,26 @@ TEST_F(MainWindow, AHostsFileOfManyMegabytesNeverFreezesTheWindow) {
     large += lines;
   }
   WriteBytes(SystemHostsGuard::Hosts(), large);
+  {
+    // On the disk, as a user's file long since is: its writing back would
+    // otherwise weigh on the click's own flushes.
+    const vcl::FileHandle written(CreateFileA(SystemHostsGuard::Hosts().c_str(), GENERIC_WRITE, 0,
+                                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                              nullptr));
+    ASSERT_TRUE(FlushFileBuffers(written.Get()));
+  }
   using Clock = std::chrono::steady_clock;
   const std::string copy = folder.File("copy of hosts");
+  std::vector<Clock::duration> copies;
   auto started = Clock::now();
-  ASSERT_TRUE(CopyFileA(SystemHostsGuard::Hosts().c_str(), copy.c_str(), FALSE));
-  const auto systemCopy = Clock::now() - started;
-  DeleteFileA(copy.c_str());
+  for (int run = 0; run < 3; ++run) { // its median: one copy alone swings widely
+    started = Clock::now();
+    ASSERT_TRUE(CopyFileA(SystemHostsGuard::Hosts().c_str(), copy.c_str(), FALSE));
+    copies.push_back(Clock::now() - started);
+    DeleteFileA(copy.c_str());
+  }
+  std::sort(copies.begin(), copies.end());
+  const auto systemCopy = copies[1];
 
   Click(Button(0));
   started = Clock::now();
