@@ -44,7 +44,7 @@ bool Identity(const std::string& fileName, BY_HANDLE_FILE_INFORMATION& info) {
   const vcl::FileHandle file(vcl::CurrentFileCalls().createFile(
       fileName.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  return file.Valid() && GetFileInformationByHandle(file.Get(), &info);
+  return file.Valid() && vcl::CurrentFileCalls().getFileInformationByHandle(file.Get(), &info);
 }
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "hosts/ReplaceWholeFile.h"
 
+#include "hosts/ContentMatch.h"
 #include "hosts/CopyWholeFile.h"
+#include "hosts/HostsPaths.h"
 #include "hosts/OwnFiles.h"
 #include "vcl/Exceptions.h"
 #include "vcl/FileCalls.h"
@@ -11,6 +13,8 @@
 #include "vcl/SysUtils.h"
 
 #include <windows.h>
+
+#include <vector>
 
 namespace hosts {
 
@@ -46,11 +50,22 @@ void ClearStagedName(const std::string& stagedName) {
     RaiseCreateError(stagedName, ERROR_ALREADY_EXISTS);
   }
   // After a half-done swap the staged file may have taken the destination's
-  // hidden, system or read-only attributes, which refuse its deletion.
+  // hidden, system or read-only attributes, which refuse its deletion. A hard
+  // link another program made to hosts or hostsbak shares that file's
+  // attributes: they are put back on it once this name is gone.
+  std::vector<std::string> linked;
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    for (const char* fileName : {SystemHostsPath, HostsBackupPath}) {
+      if (SameFile(stagedName, fileName)) {
+        linked.push_back(fileName);
+      }
+    }
     SetFileAttributesA(stagedName.c_str(), FILE_ATTRIBUTE_NORMAL);
   }
   RemoveOwnFile(stagedName);
+  for (const std::string& fileName : linked) {
+    SetFileAttributesA(fileName.c_str(), attributes);
+  }
 }
 
 void WriteStaged(vcl::TStream& source, const std::string& stagedName) {

@@ -20,6 +20,8 @@ struct FileCalls {
   // What is under a name: a link shows FILE_ATTRIBUTE_REPARSE_POINT, itself
   // never followed.
   decltype(&::GetFileAttributesA) getFileAttributes = ::GetFileAttributesA;
+  // Which file a handle is: its volume and its index on it.
+  decltype(&::GetFileInformationByHandle) getFileInformationByHandle = ::GetFileInformationByHandle;
   decltype(&::Sleep) sleep = ::Sleep; // between tries of a file held for a moment
   void* (*allocate)(std::size_t size) = HeapAllocate;
   void (*release)(void* block) = HeapRelease;
