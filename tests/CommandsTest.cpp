@@ -251,6 +251,8 @@ const std::vector<std::string> kKept{kEditedListMessage};
 // U+FFFF (a surrogate pair in UTF-16).
 const std::string kUtf8Comment = "# \xE5\xAE\xB6\xE9\x87\x8C\xE7\x9A\x84 NAS\r\n";
 const std::string kUtf8Emoji = "# \xF0\x9F\x98\x80\r\n";
+const std::string kNewerExtendedWithBlanks =
+    ListOfOurs("0.0.0.0 cupid.qiyi.com\r\n0.0.0.0 atm.youku.com\r\n192.168.1.20 nas.local  \r\n");
 // The user's line added to the list beside the program, which is then newer.
 const std::string kNewerExtended =
     ListOfOurs("0.0.0.0 cupid.qiyi.com\r\n0.0.0.0 atm.youku.com\r\n192.168.1.20 nas.local\r\n");
@@ -324,6 +326,32 @@ INSTANTIATE_TEST_SUITE_P(
                        Utf8InUnits(kEditedList + kUtf8Emoji, 2, false, true), kOriginal,
                        Utf8InUnits(kNewerExtended + kUtf8Emoji, 4, false, true), kOriginal,
                        kInstalled, Utf8InUnits(kNewerExtended + kUtf8Emoji, 4, false, true)},
+        // Trailing blanks are no part of a line, on either side.
+        SystemFileCase{"ExtendedWithTrailingBlanksInTheInstalledListIsInstalled",
+                       kOlderList + "192.168.1.20 nas.local \t\r\n", kOriginal, kNewerExtended,
+                       kOriginal, kInstalled, kNewerExtended},
+        SystemFileCase{"ExtendedWithTrailingBlanksBesideTheProgramIsInstalled", kEditedList,
+                       kOriginal, kNewerExtendedWithBlanks, kOriginal, kInstalled,
+                       kNewerExtendedWithBlanks},
+        // Lines read in the form the marker line shows, with or without a
+        // byte-order mark.
+        SystemFileCase{"ExtendedInUtf16WithoutAByteOrderMarkIsInstalled",
+                       InUnits(kEditedList, 2, false, false), kOriginal, kNewerExtended, kOriginal,
+                       kInstalled, kNewerExtended},
+        SystemFileCase{"ExtendedInUtf32BigEndianWithoutAByteOrderMarkIsInstalled",
+                       InUnits(kEditedList, 4, true, false), kOriginal, kNewerExtended, kOriginal,
+                       kInstalled, kNewerExtended},
+        // Below a tool's line of a length a unit is out by (the list with its
+        // byte-order mark), the list is still ours, and the tool's line read
+        // in its form is in no new list.
+        SystemFileCase{"InUtf16BelowAnOddLengthLineChangesNothing",
+                       "10.0.0.8 vp\r\n" + InUnits(kEditedList, 2, false, true), kOriginal,
+                       "10.0.0.8 vp\r\n" + InUnits(kEditedList, 2, false, true), kOriginal, kKept,
+                       kNewerExtended},
+        SystemFileCase{"InUtf32BelowALineOfLengthThreeMoreThanFoursChangesNothing",
+                       "10.0.0.8 vpn\r\n" + InUnits(kEditedList, 4, false, true), kOriginal,
+                       "10.0.0.8 vpn\r\n" + InUnits(kEditedList, 4, false, true), kOriginal, kKept,
+                       kNewerExtended},
         // ASCII in UTF-16LE also reads as UTF-16BE a byte on: the file's
         // own alignment is the one its units end with.
         SystemFileCase{"ExtendedInUtf16WithoutAByteOrderMarkBelowAToolsLineIsInstalled",

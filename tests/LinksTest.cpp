@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -135,6 +136,9 @@ struct SecondNameCase {
   const char* label;
   bool played; // a symbolic link (played) or a hard link (real)
   void (*command)(hosts::ShowMessageFunction);
+  // Files an interrupted swap left under set-aside names beside both: the
+  // second name is asked about before any of them is kept or removed.
+  bool leftovers = false;
   friend void PrintTo(const SecondNameCase& c, std::ostream* out) { *out << c.label; }
 };
 
@@ -151,11 +155,17 @@ TEST_P(BackupAsASecondNameForHosts, IsRefusedAndNothingChanges) {
     ASSERT_TRUE(CreateHardLinkA(SystemHostsGuard::Backup().c_str(),
                                 SystemHostsGuard::Hosts().c_str(), nullptr));
   }
+  if (c.leftovers) {
+    WriteBytes(hosts::SetAsideName(SystemHostsGuard::Hosts()), "an older hosts file\r\n");
+    WriteBytes(hosts::SetAsideName(SystemHostsGuard::Backup()), "an older backup\r\n");
+  }
+  const std::map<std::string, std::string> before = EtcFolderFiles();
   const CurrentDirectoryScope in(folder.Path());
 
   c.command(RecordMessage);
 
   EXPECT_EQ(shown, std::vector<std::string>{kBackupIsTheSystemFileMessage});
+  EXPECT_EQ(EtcFolderFiles(), before);
   EXPECT_EQ(flushes, 0);
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
   EXPECT_TRUE(link.calls.empty());
@@ -167,10 +177,13 @@ TEST_P(BackupAsASecondNameForHosts, IsRefusedAndNothingChanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Links, BackupAsASecondNameForHosts,
-    ::testing::Values(SecondNameCase{"HardLinkThenRemoveAds", false, hosts::RemoveAds},
-                      SecondNameCase{"HardLinkThenRestore", false, hosts::RestoreHosts},
-                      SecondNameCase{"SymbolicLinkThenRemoveAds", true, hosts::RemoveAds},
-                      SecondNameCase{"SymbolicLinkThenRestore", true, hosts::RestoreHosts}),
+    ::testing::Values(
+        SecondNameCase{"HardLinkThenRemoveAds", false, hosts::RemoveAds},
+        SecondNameCase{"HardLinkThenRestore", false, hosts::RestoreHosts},
+        SecondNameCase{"HardLinkWithLeftoversThenRemoveAds", false, hosts::RemoveAds, true},
+        SecondNameCase{"HardLinkWithLeftoversThenRestore", false, hosts::RestoreHosts, true},
+        SecondNameCase{"SymbolicLinkThenRemoveAds", true, hosts::RemoveAds},
+        SecondNameCase{"SymbolicLinkThenRestore", true, hosts::RestoreHosts}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // A staged name that leads to another file: the new content would be written
@@ -232,6 +245,70 @@ INSTANTIATE_TEST_SUITE_P(
         StagedLinkCase{"HostsStagedNameSymbolicLinkToTheBackup", true, kHostsStaged,
                        ListOfOurs("0.0.0.0 older.example\r\n"), kOriginal, ""}),
     [](const auto& param) { return std::string(param.param.label); });
+
+// A file is the same file only on the same volume: the hosts file beside the
+// program on a USB stick may have the system file's index on its own volume.
+// Two volumes played in the seam: the file beside the program answers with the
+// system file's index, on its own volume or on the system file's.
+struct VolumePlay {
+  std::map<HANDLE, std::string> opened;
+  std::string beside;
+  bool sameVolume = false;
+};
+VolumePlay volumes;
+
+HANDLE WINAPI OpenNoted(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                        DWORD disposition, DWORD flags, HANDLE model) {
+  const HANDLE file = CreateFileA(name, access, share, security, disposition, flags, model);
+  volumes.opened[file] = vcl::ExpandFileName(name);
+  return file;
+}
+BOOL WINAPI IdentityOnTwoVolumes(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
+  if (!GetFileInformationByHandle(file, info)) {
+    return FALSE;
+  }
+  const std::string& name = volumes.opened[file];
+  if (lstrcmpiA(name.c_str(), volumes.beside.c_str()) == 0) {
+    BY_HANDLE_FILE_INFORMATION system{};
+    const vcl::FileHandle hosts(CreateFileA(SystemHostsGuard::Hosts().c_str(), 0,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    GetFileInformationByHandle(hosts.Get(), &system);
+    info->nFileIndexHigh = system.nFileIndexHigh;
+    info->nFileIndexLow = system.nFileIndexLow;
+    info->dwVolumeSerialNumber = system.dwVolumeSerialNumber + (volumes.sameVolume ? 0 : 1);
+  }
+  return TRUE;
+}
+
+class TwoVolumes : public Links, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TwoVolumes, TellTheFileBesideTheProgramFromTheSystemFile) {
+  const bool sameVolume = GetParam();
+  WriteBytes(SystemHostsGuard::Hosts(), kOriginal);
+  WriteBytes(folder.File("hosts"), kList);
+  volumes = VolumePlay{{}, vcl::ExpandFileName(folder.File("hosts")), sameVolume};
+  const CurrentDirectoryScope in(folder.Path());
+  {
+    const FileCallsOverride calls(FileCallsWith([](vcl::FileCalls& c) {
+      c.createFile = OpenNoted;
+      c.getFileInformationByHandle = IdentityOnTwoVolumes;
+    }));
+    hosts::RemoveAds(RecordMessage);
+  }
+
+  if (sameVolume) { // the same index on the same volume: the same file
+    EXPECT_EQ(shown, std::vector<std::string>{kReplacementIsTheSystemFileMessage});
+    EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
+  } else {
+    EXPECT_EQ(shown, std::vector<std::string>{"修改成功"});
+    EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kList);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, TwoVolumes, ::testing::Bool(), [](const auto& param) {
+  return std::string(param.param ? "SameIndexOnTheSameVolume" : "SameIndexOnAnotherVolume");
+});
 
 // A hard link under a staged name is a second name of the file it leads to,
 // whose attributes it shares: removed as a name, it leaves hostsbak read-only

@@ -116,6 +116,19 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"AsUtf32BelowAnAsciiLine",
                  "10.0.0.8 vpn.x\r\n" + InUnits(ListOfOurs(kLines), 4, true, true),
                  ListKind::Edited},
+        // Below a tool's line of each length a unit can be out by, with the
+        // byte-order mark "type" copies along: every alignment.
+        KindCase{"AsUtf16BelowAnOddLengthLine",
+                 "10.0.0.8 vp\r\n" + InUnits(ListOfOurs(kLines), 2, false, true), ListKind::Edited},
+        KindCase{"AsUtf16BigEndianBelowAnOddLengthLine",
+                 "10.0.0.8 vp\r\n" + InUnits(ListOfOurs(kLines), 2, true, true), ListKind::Edited},
+        KindCase{"AsUtf32BelowALineOfLengthOneMoreThanFours",
+                 "10.0.0.8 v\r\n" + InUnits(ListOfOurs(kLines), 4, false, true), ListKind::Edited},
+        KindCase{"AsUtf32BelowALineOfLengthTwoMoreThanFours",
+                 "10.0.0.8 vp\r\n" + InUnits(ListOfOurs(kLines), 4, true, true), ListKind::Edited},
+        KindCase{"AsUtf32BelowALineOfLengthThreeMoreThanFours",
+                 "10.0.0.8 vpn\r\n" + InUnits(ListOfOurs(kLines), 4, false, true),
+                 ListKind::Edited},
         // A line above ours in each form it can take: one beginning with "#"
         // (a partial match of the marker must not outlast its line), ending
         // in LF or CR alone.
