@@ -216,6 +216,59 @@ while read -r label key export password issuer stamp again; do
   fi
 done <<<"$rows"
 
+# The entry osslsigncode extracts, in the bytes each version writes: 2.5's
+# 8-byte header (length, revision 2.0, type 2) before the signature, 2.9's
+# signature alone, each with padding after it; and 2.5's header whose length
+# ends in the byte 0x30 that also begins a signature.
+echo "== the two layouts osslsigncode extracts"
+# A DER SEQUENCE of $1 bytes in all.
+der() {
+  local body=$(($1 - 4))
+  printf "\\x30\\x82\\x$(printf %02x $((body >> 8)))\\x$(printf %02x $((body & 255)))"
+  head -c "$body" /dev/zero | tr '\0' '\6'
+}
+header() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8)))\\x00\\x00\\x00\\x02\\x02\\x00"; }
+while read -r label size headed; do
+  der "$size" >"$work/layout.der"
+  { if [ "$headed" = yes ]; then header $((size + 8)); fi
+    cat "$work/layout.der"
+    printf '\0\0\0\0'; } >"$work/layout.entry"
+  if "$root/script/signature-of" "$work/layout.entry" >"$work/layout.out" &&
+    cmp -s "$work/layout.der" "$work/layout.out"; then
+    pass "$label: the signature is read whole"
+  else
+    fail "$label: the signature read is not the one written"
+  fi
+done <<'LAYOUTS'
+osslsigncode-2.9 1536 no
+osslsigncode-2.5 1536 yes
+osslsigncode-2.5,-its-length-ending-in-0x30 296 yes
+LAYOUTS
+printf 'not a signature' >"$work/layout.entry"
+"$root/script/signature-of" "$work/layout.entry" >/dev/null 2>&1 &&
+  fail "an entry without a signature was read as one" || pass "an entry without a signature is refused"
+
+# BUILD-INFO failing inside pack-release is named as its own step: openssl
+# refusing to read the signature, played by a stand-in first on PATH.
+echo "== BUILD-INFO failing"
+mkdir "$work/failing-openssl"
+cat >"$work/failing-openssl/openssl" <<OPENSSL
+#!/bin/sh
+[ "\$1" = pkcs7 ] && exit 1
+exec "$(command -v openssl)" "\$@"
+OPENSSL
+chmod +x "$work/failing-openssl/openssl"
+if env VEXMORA_SIGN_PKCS12="$work/empty.p12" VEXMORA_SIGN_PASSWORD= \
+  PATH="$work/failing-openssl:$PATH" "$root/script/pack-release" "$build" "$prefix" \
+  "$work/described" 2>"$work/described.err"; then
+  fail "a BUILD-INFO that failed still made a release"
+else
+  grep -q "pack-release: describing the zip (BUILD-INFO: script/build-info) failed" \
+    "$work/described.err" && pass "the failing BUILD-INFO step is named" ||
+    fail "the failure says: $(cat "$work/described.err")"
+  [ ! -e "$work/described" ] && pass "and no release is made" || fail "a release was made"
+fi
+
 # A release packed over an earlier one takes its place whole: the folder then
 # holds exactly the new release, and nothing is left beside it.
 echo "== packing over an earlier release"
