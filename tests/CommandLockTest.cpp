@@ -104,6 +104,21 @@ DWORD WINAPI Probe(void* data) {
   return 0;
 }
 
+// The waiting copy's window, nothing answered or clicked yet. Message-only: it
+// needs no display, and takes its messages as any window.
+vcl::WindowHandle WindowThatAnswers() {
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = WaitingWindow;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = "VexmoraLockTestWindow";
+  RegisterClassA(&windowClass);
+  answered = 0;
+  clicksWhileWaiting = 0;
+  return vcl::WindowHandle(CreateWindowA("VexmoraLockTestWindow", "waiting", 0, 0, 0, 0, 0,
+                                         HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
+                                         nullptr));
+}
+
 // Lets the other copy go however the test ends.
 struct LetGo {
   ~LetGo() { SetEvent(otherLetsGo.Get()); }
@@ -116,18 +131,8 @@ TEST_F(TwoCopies, AnotherHoldingTheLockPastTheWaitIsSaidWithTheWindowAnswering) 
   const LetGo letGo;
   ASSERT_EQ(WaitForSingleObject(otherHolds.Get(), 60000), WAIT_OBJECT_0);
 
-  WNDCLASSA windowClass{};
-  windowClass.lpfnWndProc = WaitingWindow;
-  windowClass.hInstance = GetModuleHandleA(nullptr);
-  windowClass.lpszClassName = "VexmoraLockTestWindow";
-  RegisterClassA(&windowClass);
-  // Message-only: it needs no display, and takes its messages as any window.
-  const vcl::WindowHandle window(CreateWindowA("VexmoraLockTestWindow", "waiting", 0, 0, 0, 0, 0,
-                                               HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
-                                               nullptr));
+  const vcl::WindowHandle window = WindowThatAnswers();
   ASSERT_NE(window.Get(), nullptr);
-  answered = 0;
-  clicksWhileWaiting = 0;
   Prober prober{window.Get(), Event()};
   const vcl::KernelHandle probe(CreateThread(nullptr, 0, Probe, &prober, 0, nullptr));
   const CurrentDirectoryScope in(folder.Path());
@@ -167,17 +172,8 @@ BOOL WINAPI ReadWhileTheWindowAnswers(HANDLE file, void* buffer, DWORD count, DW
 }
 
 TEST_F(TwoCopies, ALongCommandLeavesTheWindowAnsweringAndTakesNoSecondClick) {
-  WNDCLASSA windowClass{};
-  windowClass.lpfnWndProc = WaitingWindow;
-  windowClass.hInstance = GetModuleHandleA(nullptr);
-  windowClass.lpszClassName = "VexmoraLockTestWindow";
-  RegisterClassA(&windowClass);
-  const vcl::WindowHandle window(CreateWindowA("VexmoraLockTestWindow", "working", 0, 0, 0, 0, 0,
-                                               HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
-                                               nullptr));
+  const vcl::WindowHandle window = WindowThatAnswers();
   ASSERT_NE(window.Get(), nullptr);
-  answered = 0;
-  clicksWhileWaiting = 0;
   Prober prober{window.Get(), Event()};
   const vcl::KernelHandle probe(CreateThread(nullptr, 0, Probe, &prober, 0, nullptr));
   const CurrentDirectoryScope in(folder.Path());

@@ -115,7 +115,10 @@ std::string AsUtf16(const std::string& text, bool bigEndian) {
   return InUnits(text, 2, bigEndian, true);
 }
 
-std::string InUnits(const std::string& text, int unitSize, bool bigEndian, bool withBom) {
+namespace {
+// Each value one unit of unitSize bytes, after a byte-order mark if asked.
+std::string Units(const std::vector<unsigned long>& values, int unitSize, bool bigEndian,
+                  bool withBom) {
   std::string units;
   const auto add = [&](unsigned long value) {
     for (int i = 0; i < unitSize; ++i) {
@@ -126,10 +129,19 @@ std::string InUnits(const std::string& text, int unitSize, bool bigEndian, bool 
   if (withBom) {
     add(0xFEFF);
   }
-  for (const char c : text) {
-    add(static_cast<unsigned char>(c));
+  for (const unsigned long value : values) {
+    add(value);
   }
   return units;
+}
+} // namespace
+
+std::string InUnits(const std::string& text, int unitSize, bool bigEndian, bool withBom) {
+  std::vector<unsigned long> values;
+  for (const char c : text) {
+    values.push_back(static_cast<unsigned char>(c));
+  }
+  return Units(values, unitSize, bigEndian, withBom);
 }
 
 std::string Utf8InUnits(const std::string& utf8, int unitSize, bool bigEndian, bool withBom) {
@@ -137,26 +149,17 @@ std::string Utf8InUnits(const std::string& utf8, int unitSize, bool bigEndian, b
   wide.resize(static_cast<std::size_t>(
       MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
                           wide.data(), static_cast<int>(wide.size()))));
-  std::string units;
-  const auto add = [&](unsigned long value) {
-    for (int i = 0; i < unitSize; ++i) {
-      const int shift = 8 * (bigEndian ? unitSize - 1 - i : i);
-      units += static_cast<char>((value >> shift) & 0xFF);
-    }
-  };
-  if (withBom) {
-    add(0xFEFF);
-  }
+  std::vector<unsigned long> values;
   for (std::size_t i = 0; i < wide.size(); ++i) {
     const unsigned long unit = static_cast<unsigned short>(wide[i]);
     if (unitSize == 4 && unit >= 0xD800 && unit <= 0xDBFF && i + 1 < wide.size()) {
       const unsigned long low = static_cast<unsigned short>(wide[++i]);
-      add(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+      values.push_back(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
     } else {
-      add(unit);
+      values.push_back(unit);
     }
   }
-  return units;
+  return Units(values, unitSize, bigEndian, withBom);
 }
 
 std::string WithLfLineEnds(const std::string& text) {
