@@ -510,7 +510,9 @@ TEST_P(StartedInTheEtcFolder, SaysSoAndChangesNothing) {
   hosts::RemoveAds(RecordMessage);
 
   EXPECT_EQ(events, std::vector<std::string>{kReplacementIsTheSystemFileMessage});
-  EXPECT_LT(shownAt - started, std::chrono::milliseconds(500)) << "not at once";
+  // At once: well under the second a refused write's retries would take,
+  // the command's own thread started first (some 0.5 s under emulation).
+  EXPECT_LT(shownAt - started, std::chrono::milliseconds(900)) << "not at once";
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "the user's original");
   EXPECT_FALSE(Exists(kHostsStaged));
