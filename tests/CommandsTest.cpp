@@ -510,8 +510,9 @@ TEST_P(StartedInTheEtcFolder, SaysSoAndChangesNothing) {
   hosts::RemoveAds(RecordMessage);
 
   EXPECT_EQ(events, std::vector<std::string>{kReplacementIsTheSystemFileMessage});
-  // At once: well under the second a refused write's retries would take,
-  // the command's own thread started first (some 0.5 s under emulation).
+  // At once: well under the second a refused write's retries would take. The
+  // command starts a thread of its own first; the emulated 32-bit build took
+  // up to 0.55 s in all.
   EXPECT_LT(shownAt - started, std::chrono::milliseconds(900)) << "not at once";
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "the user's original");
