@@ -349,8 +349,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "10.0.0.8 vp\r\n" + InUnits(kEditedList, 2, false, true), kOriginal, kKept,
                        kNewerExtended},
         SystemFileCase{"InUtf32BelowALineOfLengthThreeMoreThanFoursChangesNothing",
-                       "10.0.0.8 vpn\r\n" + InUnits(kEditedList, 4, false, true), kOriginal,
-                       "10.0.0.8 vpn\r\n" + InUnits(kEditedList, 4, false, true), kOriginal, kKept,
+                       "10.0.0.8 vpn.\r\n" + InUnits(kEditedList, 4, false, true), kOriginal,
+                       "10.0.0.8 vpn.\r\n" + InUnits(kEditedList, 4, false, true), kOriginal, kKept,
                        kNewerExtended},
         // ASCII in UTF-16LE also reads as UTF-16BE a byte on: the file's
         // own alignment is the one its units end with.

@@ -123,11 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"AsUtf16BigEndianBelowAnOddLengthLine",
                  "10.0.0.8 vp\r\n" + InUnits(ListOfOurs(kLines), 2, true, true), ListKind::Edited},
         KindCase{"AsUtf32BelowALineOfLengthOneMoreThanFours",
-                 "10.0.0.8 v\r\n" + InUnits(ListOfOurs(kLines), 4, false, true), ListKind::Edited},
+                 "10.0.0.8 vp\r\n" + InUnits(ListOfOurs(kLines), 4, false, true), ListKind::Edited},
         KindCase{"AsUtf32BelowALineOfLengthTwoMoreThanFours",
-                 "10.0.0.8 vp\r\n" + InUnits(ListOfOurs(kLines), 4, true, true), ListKind::Edited},
+                 "10.0.0.8 vpn\r\n" + InUnits(ListOfOurs(kLines), 4, true, true), ListKind::Edited},
         KindCase{"AsUtf32BelowALineOfLengthThreeMoreThanFours",
-                 "10.0.0.8 vpn\r\n" + InUnits(ListOfOurs(kLines), 4, false, true),
+                 "10.0.0.8 vpn.\r\n" + InUnits(ListOfOurs(kLines), 4, false, true),
                  ListKind::Edited},
         // A line above ours in each form it can take: one beginning with "#"
         // (a partial match of the marker must not outlast its line), ending
