@@ -11,12 +11,10 @@ namespace {
 
 std::string Encode(const std::string& line, Encoding encoding) {
   const unsigned size = UnitSize(encoding);
-  const bool little = encoding == Encoding::Bytes || encoding == Encoding::Utf16LittleEndian ||
-                      encoding == Encoding::Utf32LittleEndian;
   std::string bytes;
   for (const char character : line) {
     std::string unit(size, '\0');
-    unit[little ? 0 : size - 1] = character;
+    unit[LittleEndian(encoding) ? 0 : size - 1] = character;
     bytes += unit;
   }
   return bytes;
@@ -55,11 +53,9 @@ bool LineStartSearch::BeginsALine(Encoding encoding, std::int64_t start) const {
            (start >= 3 && Byte(start - 3) == 0xEF && Byte(start - 2) == 0xBB && before == 0xBF);
   }
   char32_t unit = 0;
-  const bool little =
-      encoding == Encoding::Utf16LittleEndian || encoding == Encoding::Utf32LittleEndian;
   for (unsigned i = 0; i < size; ++i) {
     const char32_t value = Byte(start - size + i);
-    unit |= value << (little ? 8 * i : 8 * (size - 1 - i));
+    unit |= value << (LittleEndian(encoding) ? 8 * i : 8 * (size - 1 - i));
   }
   return EndsALine(unit);
 }

@@ -287,7 +287,7 @@ bool LineReader::ReadInTheAnsiCodePage(const char* bytes, std::size_t count) {
 
 void LineReader::EndWideLine(std::vector<LineText>& lines) {
   text_.clear();
-  if (form_.encoding == Encoding::Utf16LittleEndian || form_.encoding == Encoding::Utf16BigEndian) {
+  if (UnitSize(form_.encoding) == 2) {
     AppendUtf16AsUtf8(wideLine_, text_);
   } else {
     for (const char32_t character : wideLine_) {

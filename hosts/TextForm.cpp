@@ -13,16 +13,16 @@ namespace {
 constexpr char32_t kIncompleteUnit = 0xFFFD;
 constexpr unsigned char kUtf8ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
-bool LittleEndian(Encoding encoding) {
-  return encoding == Encoding::Utf16LittleEndian || encoding == Encoding::Utf32LittleEndian;
-}
-
 bool IsBlankCharacter(char32_t character) {
   return character == ' ' || character == '\t' || character == '\r' || character == '\n' ||
          character == 0 || character == ByteOrderMark;
 }
 
 } // namespace
+
+bool LittleEndian(Encoding encoding) {
+  return encoding == Encoding::Utf16LittleEndian || encoding == Encoding::Utf32LittleEndian;
+}
 
 unsigned UnitSize(Encoding encoding) {
   switch (encoding) {

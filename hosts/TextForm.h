@@ -25,6 +25,9 @@ struct TextForm {
 
 unsigned UnitSize(Encoding encoding);
 
+// Whether a wide unit's first byte is its lowest.
+bool LittleEndian(Encoding encoding);
+
 inline constexpr char32_t ByteOrderMark = 0xFEFF;
 
 // A line ends at CR or LF, and a byte-order mark starts one.

@@ -418,10 +418,6 @@ std::vector<std::string> shown;
 void RecordMessage(const std::string& text) {
   shown.push_back(text);
 }
-bool NoFlush() noexcept {
-  return true;
-}
-
 std::optional<std::string> Content(const std::string& path) {
   return Exists(path) ? std::optional<std::string>(ReadBytes(path)) : std::nullopt;
 }

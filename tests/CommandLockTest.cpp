@@ -29,10 +29,6 @@ void Record(const std::string& text) {
   const std::lock_guard<std::mutex> lock(saidLock);
   said.push_back(text);
 }
-bool NoFlush() noexcept {
-  return true;
-}
-
 const std::string kOriginal = "127.0.0.1 localhost\r\n10.0.0.8 intranet\r\n";
 const std::string kList = ListOfOurs("0.0.0.0 atm.youku.com\r\n");
 

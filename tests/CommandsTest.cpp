@@ -1506,13 +1506,19 @@ void WINAPI LetGoInTheLastPause(DWORD) {
   }
 }
 
-TEST_F(RemoveAdsTest, ALeftoverGoneDuringTheLastPauseLetsTheClickGoOn) {
+// A list of ours over the original, and beside it a leftover holding the
+// backup's bytes (nothing to keep), whose deletion the seam only marks.
+void ArrangeALeftoverToRemove(const ScratchFolder& folder) {
   WriteBytes(SystemHostsGuard::Hosts(), kOlderList);
   WriteBytes(SystemHostsGuard::Backup(), kOriginal);
-  WriteBytes(kHostsSetAside, kOriginal); // nothing to keep: the backup's bytes
+  WriteBytes(kHostsSetAside, kOriginal);
   WriteBytes(folder.File("hosts"), kNewerList);
   markedLeftover = kHostsSetAside;
   pauses = 0;
+}
+
+TEST_F(RemoveAdsTest, ALeftoverGoneDuringTheLastPauseLetsTheClickGoOn) {
+  ArrangeALeftoverToRemove(folder);
   const CurrentDirectoryScope in(folder.Path());
   {
     const FileCallsOverride calls(FileCallsWith([](vcl::FileCalls& c) {
@@ -1537,12 +1543,7 @@ void WINAPI NeverLetsGo(DWORD) {
 }
 
 TEST_F(RemoveAdsTest, ALeftoverMarkedAndNeverGoneStopsTheClickNamingIt) {
-  WriteBytes(SystemHostsGuard::Hosts(), kOlderList);
-  WriteBytes(SystemHostsGuard::Backup(), kOriginal);
-  WriteBytes(kHostsSetAside, kOriginal); // nothing to keep: the backup's bytes
-  WriteBytes(folder.File("hosts"), kNewerList);
-  markedLeftover = kHostsSetAside;
-  pauses = 0;
+  ArrangeALeftoverToRemove(folder);
   const CurrentDirectoryScope in(folder.Path());
   std::string message;
   {

@@ -27,10 +27,6 @@ std::vector<std::string> shown;
 void RecordMessage(const std::string& text) {
   shown.push_back(text);
 }
-bool NoFlush() noexcept {
-  return true;
-}
-
 const std::string kList = ListOfOurs("0.0.0.0 atm.youku.com\r\n");
 
 std::string Kept(const std::string& file, int generation) {

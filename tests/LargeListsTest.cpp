@@ -81,10 +81,6 @@ TEST(LargeList, IsBlankReadsNoFurtherThanItsFirstCharacter) {
 
 // Without a backup only a list as shipped is not backed up: a large file of
 // the user's is read once, to be backed up, and not searched for our marker.
-bool NoFlush() noexcept {
-  return true;
-}
-
 TEST(LargeList, WithoutABackupTheUsersFileIsReadOnlyToBeBackedUp) {
   const SystemHostsGuard systemHosts;
   const ScratchFolder folder;

@@ -106,10 +106,6 @@ std::vector<std::string> shown;
 void RecordMessage(const std::string& text) {
   shown.push_back(text);
 }
-bool NoFlush() noexcept {
-  return true;
-}
-
 // The file each call is about, as the box names it, and how: an open for
 // reading fails to open it, the others fail to write it.
 std::string NamedFile(Call call, const std::string& replacement) {

@@ -119,6 +119,11 @@ private:
   vcl::FileCalls saved_;
 };
 
+// A DNS cache flush that does nothing and succeeds, for DnsFlushOverride.
+inline bool NoFlush() noexcept {
+  return true;
+}
+
 // Replaces the commands' DNS cache flush for the scope and restores it after.
 class DnsFlushOverride {
 public:
