@@ -3,16 +3,20 @@
 # network), as a table of the certificate files people have: RSA exported
 # today, RSA exported the older way (-legacy: RC2-40, as OpenSSL 1.x made
 # them), one without a password, an ECDSA key, an RSA certificate issued by an
-# in-house ECDSA CA of the same serial number and exported with it, and one
-# signed with a time stamp from a stand-in authority on the loopback address,
-# whose address carries a user and password. For each: the
-# signature verifies against its certificate; without it the program is the
-# unsigned release's, every byte but the PE checksum and the padding the
-# signature table needs; SHA256SUMS and BUILD-INFO describe the signed zip,
-# BUILD-INFO rightly saying whether signing again gives the same bytes; the
-# password is on no command line. Then packing over an earlier release, and the
-# failures: a wrong password, or a final move that fails, makes no release and
-# leaves the release made before it byte for byte.
+# in-house ECDSA CA of the same serial number and exported with it, the names
+# and serial numbers bought certificates have (a comma in the issuer's name, an
+# organisation named in Chinese, serial hex 10, serials of 16 and 20 bytes),
+# and one signed with a time stamp from a stand-in authority on the loopback
+# address. For each: the signature verifies against its certificate; without
+# it the program is the unsigned release's, every byte but the PE checksum and
+# the padding the signature table needs; SHA256SUMS and BUILD-INFO describe
+# the signed zip, BUILD-INFO naming the signer and rightly saying whether
+# signing again gives the same bytes; the password is on no command line. Then
+# BUILD-INFO's signing tool, a time-stamping address with a user name and
+# password (refused before signing, shown nowhere), packing over an earlier
+# release, and the failures: a wrong password, an authority that does not
+# answer, or a final move that fails, makes no release, says why, and leaves
+# the release made before it byte for byte.
 # $1: the build tree; $2: the toolchain prefix.
 set -euo pipefail
 export LC_ALL=C
@@ -90,53 +94,103 @@ CNF
 python3 "$(dirname "$0")/stand-in-tsa.py" "$work/tsa.cnf" >"$work/tsa.port" &
 tsa=$!
 for _ in $(seq 100); do [ -s "$work/tsa.port" ] && break; sleep 0.1; done
-stamp_url="http://builder:s3cret@127.0.0.1:$(cat "$work/tsa.port")/"
+tsa_port=$(cat "$work/tsa.port")
+stamp_url="http://127.0.0.1:$tsa_port/"
 
-# A self-signed certificate of $2 (rsa or ec) for "/CN=$3" into $1.key/$1.pem,
-# with serial $4 and key usage $5 where given.
+# A certificate for the name $3 (as -subj takes it, in UTF-8) into $1.key and
+# $1.pem, with a key of $2 (rsa or ec), serial $4 where not "-": self-signed
+# for code signing, or, with a CA's files $5 (.key, .pem), issued by it.
 make_certificate() {
   local newkey
   case $2 in
     rsa) newkey=(-newkey rsa:2048) ;;
     ec) newkey=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1) ;;
   esac
-  openssl req -x509 "${newkey[@]}" -nodes -days 2 -subj "/CN=$3" -keyout "$1.key" -out "$1.pem" \
-    ${4:+-set_serial "$4"} -addext "keyUsage=${5:-digitalSignature}" \
-    -addext "extendedKeyUsage=codeSigning" 2>/dev/null
+  local serial=()
+  [ "$4" = - ] || serial=(-set_serial "$4")
+  if [ -z "${5:-}" ]; then
+    openssl req -x509 -utf8 "${newkey[@]}" -nodes -days 2 -subj "$3" -keyout "$1.key" -out "$1.pem" \
+      "${serial[@]}" -addext "keyUsage=digitalSignature" -addext "extendedKeyUsage=codeSigning" 2>/dev/null
+  else
+    openssl req -utf8 "${newkey[@]}" -nodes -subj "$3" -keyout "$1.key" -out "$1.csr" 2>/dev/null
+    printf 'keyUsage=digitalSignature\nextendedKeyUsage=codeSigning\n' >"$1.ext"
+    openssl x509 -req -in "$1.csr" -CA "$5.pem" -CAkey "$5.key" "${serial[@]}" -days 2 \
+      -extfile "$1.ext" -out "$1.pem" 2>/dev/null
+  fi
+}
+# A CA's certificate for the name $3 into $1.key and $1.pem, key $2, serial $4.
+make_ca() {
+  local newkey
+  case $2 in
+    rsa) newkey=(-newkey rsa:2048) ;;
+    ec) newkey=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1) ;;
+  esac
+  openssl req -x509 -utf8 "${newkey[@]}" -nodes -days 2 -subj "$3" -keyout "$1.key" -out "$1.pem" \
+    -set_serial "$4" -addext "basicConstraints=critical,CA:TRUE" \
+    -addext "keyUsage=critical,digitalSignature,keyCertSign" 2>/dev/null
 }
 
-#   label     key  export   password  issuer  stamp  signing again gives
+# The issuers: each a CA's key, serial, name as -subj takes it and as
+# BUILD-INFO shows it (OpenSSL's one-line form, UTF-8 as it is), and the
+# signer's name it issues, in the same two forms ("$label" stands for the
+# row's label).
+issuer_of() {
+  case $1 in
+    self) ca=() signer_subj="/CN=Vexmora throwaway $label signer"
+      signer_shown="CN = Vexmora throwaway $label signer" ;;
+    in-house) ca=(ec 1 "/CN=Vexmora throwaway in-house CA" "CN = Vexmora throwaway in-house CA")
+      signer_subj="/CN=Vexmora throwaway $label signer"
+      signer_shown="CN = Vexmora throwaway $label signer" ;;
+    digicert) ca=(rsa 0x0B6D1E37A2C4F58E29D0C7B3A1E6F482 "/C=US/O=DigiCert, Inc./CN=Vexmora Throwaway Code Signing CA"
+      'C = US, O = "DigiCert, Inc.", CN = Vexmora Throwaway Code Signing CA')
+      signer_subj="/C=US/O=Vexmora Throwaway, Inc./CN=Vexmora throwaway $label signer"
+      signer_shown="C = US, O = \"Vexmora Throwaway, Inc.\", CN = Vexmora throwaway $label signer" ;;
+    chinese) ca=(rsa 0x3A "/C=CN/O=维克斯测试认证有限公司/CN=Vexmora throwaway 代码签名 CA"
+      "C = CN, O = 维克斯测试认证有限公司, CN = Vexmora throwaway 代码签名 CA")
+      signer_subj="/C=CN/O=维克斯莫拉软件有限公司/CN=Vexmora throwaway $label signer"
+      signer_shown="C = CN, O = 维克斯莫拉软件有限公司, CN = Vexmora throwaway $label signer" ;;
+  esac
+}
+
+# The osslsigncode on PATH, as it names itself.
+signing_tool=$(osslsigncode --version 2>/dev/null | sed -n '1s/, using:$//p')
+
+#   label      key  export   password  issuer    serial                                       stamp  signing again gives
 rows='
-rsa        rsa  -        secret    self    -      the-same-bytes
-legacy     rsa  -legacy  secret    self    -      the-same-bytes
-empty      rsa  -        -         self    -      the-same-bytes
-ecdsa      ec   -        secret    self    -      new-bytes
-ca-issued  rsa  -        secret    ca      -      the-same-bytes
-stamped    rsa  -        secret    self    tsa    new-bytes
+rsa        rsa  -        secret    self      -                                            -      the-same-bytes
+legacy     rsa  -legacy  secret    self      -                                            -      the-same-bytes
+empty      rsa  -        -         self      -                                            -      the-same-bytes
+ecdsa      ec   -        secret    self      -                                            -      new-bytes
+ca-issued  rsa  -        secret    in-house  1                                            -      the-same-bytes
+comma      rsa  -        secret    digicert  0x7ABCDEF1                                   -      the-same-bytes
+utf8       rsa  -        secret    chinese   0x8F0E1D2C3B4A59687786958493A2B1C0           -      the-same-bytes
+hex-10     rsa  -        secret    in-house  0x10                                         -      the-same-bytes
+serial-20  rsa  -        secret    digicert  0x5C3A9F0E7D21B4C68A0F3E5D7C9B1A2F4E6D8C0B   -      the-same-bytes
+stamped    rsa  -        secret    self      -                                            tsa    new-bytes
 '
-while read -r label key export password issuer stamp again; do
+while read -r label key export password issuer serial stamp again; do
   [ -n "$label" ] || continue
   echo "== $label"
   [ "$password" = - ] && password= || password="throwaway-$RANDOM$RANDOM-$label"
+  printf '%s' "$password" >"$work/$label.password"
   case $key in
     rsa) keyname=RSA ;;
     ec) keyname=ECDSA ;;
   esac
-  subject="Vexmora throwaway $label signer"
+  issuer_of "$issuer"
   chain=()
-  if [ "$issuer" = ca ]; then
-    # An in-house CA starts its serials at 1, its own included: the signer
-    # shares its serial, and even its issuer's name, with the CA.
-    make_certificate "$work/$label-ca" ec "Vexmora throwaway in-house CA" 1 digitalSignature,keyCertSign
-    openssl req -newkey rsa:2048 -nodes -subj "/CN=$subject" -keyout "$work/$label.key" \
-      -out "$work/$label.csr" 2>/dev/null
-    printf 'keyUsage=digitalSignature\nextendedKeyUsage=codeSigning\n' >"$work/$label.ext"
-    openssl x509 -req -in "$work/$label.csr" -CA "$work/$label-ca.pem" -CAkey "$work/$label-ca.key" \
-      -set_serial 1 -days 2 -extfile "$work/$label.ext" -out "$work/$label.pem" 2>/dev/null
+  if [ ${#ca[@]} -gt 0 ]; then
+    # An in-house CA starts its serials at 1, its own included: the signer of
+    # serial 1 shares its serial, and even its issuer's name, with the CA.
+    make_ca "$work/$label-ca" "${ca[0]}" "${ca[2]}" "${ca[1]}"
+    make_certificate "$work/$label" "$key" "$signer_subj" "$serial" "$work/$label-ca"
     chain=(-certfile "$work/$label-ca.pem")
+    issuer_shown=${ca[3]}
   else
-    make_certificate "$work/$label" "$key" "$subject"
+    make_certificate "$work/$label" "$key" "$signer_subj" "$serial"
+    issuer_shown=$signer_shown
   fi
+  serial_shown=$(openssl x509 -noout -serial -in "$work/$label.pem" | sed 's/^serial=//')
   openssl pkcs12 -export $([ "$export" = - ] || echo "$export") -inkey "$work/$label.key" \
     -in "$work/$label.pem" "${chain[@]}" -out "$work/$label.p12" -passout "pass:$password" 2>/dev/null
   : >"$work/command-lines"
@@ -148,13 +202,15 @@ while read -r label key export password issuer stamp again; do
   fi
   unpack "$work/$label"
   signed=$work/$label/unpacked/Vexmora.exe
-  if [ "$issuer" = ca ]; then
+  if [ "$issuer" = in-house ] && [ "$serial" = 1 ]; then
     # OpenSSL's own chain lookup takes the CA for the signer here (the same
     # issuer and serial), so only BUILD-INFO's check of the key stands.
     { osslsigncode verify -in "$signed" 2>&1 || true; } | grep -q "Message digest algorithm *: SHA256" &&
       pass "$label: signed, SHA-256 digests" || fail "$label: not signed with SHA-256 digests"
   else
-    verify=$(osslsigncode verify -CAfile "$work/$label.pem" -TSA-CAfile "$work/tsa.pem" \
+    trusted=$work/$label.pem
+    [ ${#ca[@]} -eq 0 ] || trusted=$work/$label-ca.pem
+    verify=$(osslsigncode verify -CAfile "$trusted" -TSA-CAfile "$work/tsa.pem" \
       -in "$signed" 2>&1) &&
       grep -q "^Signature verification: ok" <<<"$verify" &&
       grep -q "Message digest algorithm *: SHA256" <<<"$verify" &&
@@ -170,9 +226,14 @@ while read -r label key export password issuer stamp again; do
   (cd "$work/$label" && sha256sum -c --quiet SHA256SUMS) && pass "$label: SHA256SUMS names the signed zip" ||
     fail "$label: SHA256SUMS does not match the signed zip"
   info=$(grep "^signature:" "$work/$label/BUILD-INFO")
-  [[ $info == "signature: Authenticode, SHA-256, "*"certificate CN = $subject; key $keyname;"* ]] &&
-    pass "$label: BUILD-INFO names the signature, its certificate and its $keyname key" ||
-    fail "$label: BUILD-INFO does not describe the signature: $info"
+  named="signature: Authenticode, SHA-256; certificate $signer_shown; issued by $issuer_shown;"
+  named+=" serial $serial_shown; key $keyname; time-stamped: "
+  [[ $info == "$named"* ]] &&
+    pass "$label: BUILD-INFO names the signer ($signer_shown, serial $serial_shown) and its $keyname key" ||
+    fail "$label: BUILD-INFO does not name the signer: $info (expected: $named...)"
+  tool=$(sed -n 's/^signed with: //p' "$work/$label/BUILD-INFO")
+  [ "$tool" = "$signing_tool" ] && pass "$label: BUILD-INFO names the osslsigncode that signed ($tool)" ||
+    fail "$label: BUILD-INFO says it was signed with \"$tool\", not $signing_tool"
   # The time stamp as the signature holds it; never the address, nor what the
   # environment says.
   if [ "$stamp" = - ]; then
@@ -216,6 +277,105 @@ while read -r label key export password issuer stamp again; do
   fi
 done <<<"$rows"
 
+# The signing tool BUILD-INFO names is the one that signed, as it names
+# itself, whatever the system's package of that name: a stand-in first on
+# PATH that calls itself 2.99 signs through the real one. A zip described on
+# its own claims no tool.
+echo "== the signing tool"
+mkdir "$work/other-osslsigncode"
+cat >"$work/other-osslsigncode/osslsigncode" <<OSSLSIGNCODE
+#!/bin/sh
+[ "\$1" = --version ] && { printf 'osslsigncode 2.99-stand-in, using:\\n\\tno OpenSSL\\n'; exit 0; }
+exec "$(command -v osslsigncode)" "\$@"
+OSSLSIGNCODE
+chmod +x "$work/other-osslsigncode/osslsigncode"
+env VEXMORA_SIGN_PKCS12="$work/empty.p12" VEXMORA_SIGN_PASSWORD= PATH="$work/other-osslsigncode:$PATH" \
+  "$root/script/pack-release" "$build" "$prefix" "$work/other-tool" 2>"$work/other-tool.err" ||
+  fail "no release through the stand-in osslsigncode: $(cat "$work/other-tool.err")"
+grep -qx "signed with: osslsigncode 2.99-stand-in" "$work/other-tool/BUILD-INFO" 2>/dev/null &&
+  pass "BUILD-INFO names the osslsigncode that signed, as it names itself" ||
+  fail "BUILD-INFO names another signing tool: $(grep "^signed with" "$work/other-tool/BUILD-INFO" 2>/dev/null)"
+! grep -q "^signed with" "$work/unsigned/BUILD-INFO" && pass "an unsigned release names no signing tool" ||
+  fail "an unsigned release names a signing tool"
+! "$root/script/build-info" "$work/rsa/$zip" | grep -q "^signed with" &&
+  pass "a signed zip described on its own claims no signing tool" ||
+  fail "BUILD-INFO claims a signing tool it did not see sign"
+
+# A time-stamping address with a user name and password: osslsigncode takes
+# it only on its command line, so it is refused before anything is signed,
+# and the password shows nowhere: on no process's command line while the
+# packing runs (every one read, again and again), in no message, in no file.
+echo "== a time-stamping address with a user name and password"
+tsa_password="tsa-pass-$RANDOM$RANDOM"
+pack "$work/kept"
+before=$(cd "$work/kept" && find . -type f -exec sha256sum {} + | sort)
+: >"$work/command-lines"
+: >"$work/seen-command-lines"
+: >"$work/sweeps"
+watch_command_lines() {
+  local file line arguments
+  while :; do
+    for file in /proc/[0-9]*/cmdline; do
+      { mapfile -d '' -t arguments <"$file"; } 2>/dev/null || continue
+      line="${arguments[*]}"
+      [[ $line != *"$tsa_password"* ]] || echo "$line" >>"$work/seen-command-lines"
+    done
+    echo >>"$work/sweeps"
+  done
+}
+watch_command_lines &
+watcher=$!
+# Exported, never handed to env: the test's own command lines carry no password.
+(
+  export VEXMORA_SIGN_PKCS12="$work/rsa.p12" VEXMORA_SIGN_TIMESTAMP="http://builder:$tsa_password@127.0.0.1:$tsa_port/"
+  VEXMORA_SIGN_PASSWORD=$(cat "$work/rsa.password")
+  export VEXMORA_SIGN_PASSWORD
+  pack "$work/kept"
+) >"$work/credentials.out" 2>&1 && made=yes || made=no
+kill "$watcher" 2>/dev/null
+wait "$watcher" 2>/dev/null || true
+[ "$made" = no ] && pass "an address with credentials makes no release" ||
+  fail "an address with credentials made a release"
+grep -q "carries a user name and password" "$work/credentials.out" &&
+  grep -q "an authority that needs no credentials" "$work/credentials.out" &&
+  grep -q "local proxy of your own" "$work/credentials.out" &&
+  pass "the refusal says why, and what to use instead" ||
+  fail "the refusal says: $(cat "$work/credentials.out")"
+! grep -q "osslsigncode sign" "$work/command-lines" && pass "nothing was signed before the refusal" ||
+  fail "osslsigncode signed before the refusal: $(grep "osslsigncode sign" "$work/command-lines")"
+sweeps=$(wc -l <"$work/sweeps")
+if [ -s "$work/seen-command-lines" ]; then
+  fail "the time-stamping password was on a command line: $(head -3 "$work/seen-command-lines")"
+elif ((sweeps == 0)); then
+  fail "no command line was read while the packing ran"
+else
+  pass "the time-stamping password was on no process's command line ($sweeps sweeps of them all)"
+fi
+grep -qF -- "$tsa_password" "$work/credentials.out" "$work/command-lines" &&
+  fail "the time-stamping password is in a message or a command line" ||
+  pass "the time-stamping password is in no message"
+after=$(cd "$work/kept" && find . -type f -exec sha256sum {} + | sort)
+[ "$before" = "$after" ] && ! grep -rqF -- "$tsa_password" "$work/kept" &&
+  pass "the release made before is as it was, and no file holds the password" ||
+  fail "the release made before changed, or holds the password"
+
+# An authority that does not answer is named as the cause, never the password
+# or the certificate; the release made before stays.
+echo "== a time-stamping authority that does not answer"
+silent_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+if pack "$work/kept" VEXMORA_SIGN_PKCS12="$work/rsa.p12" VEXMORA_SIGN_PASSWORD="$(cat "$work/rsa.password")" \
+  VEXMORA_SIGN_TIMESTAMP="http://127.0.0.1:$silent_port/" 2>"$work/silent.err"; then
+  fail "a time stamp that never came still made a release"
+else
+  grep -q "the time-stamping authority http://127.0.0.1:$silent_port/ gave no time stamp" "$work/silent.err" &&
+    ! grep -qi "wrong password\|does not open\|not a code-signing\|PKCS#12" "$work/silent.err" &&
+    pass "the failure names the authority, not the password or the certificate" ||
+    fail "the failure says: $(cat "$work/silent.err")"
+  after=$(cd "$work/kept" && find . -type f -exec sha256sum {} + | sort)
+  [ "$before" = "$after" ] && pass "the release made before is as it was" ||
+    fail "the release made before changed"
+fi
+
 # The entry osslsigncode extracts, in the bytes each version writes: 2.5's
 # 8-byte header (length, revision 2.0, type 2) before the signature, 2.9's
 # signature alone, each with padding after it; and 2.5's header whose length
@@ -254,7 +414,7 @@ echo "== BUILD-INFO failing"
 mkdir "$work/failing-openssl"
 cat >"$work/failing-openssl/openssl" <<OPENSSL
 #!/bin/sh
-[ "\$1" = pkcs7 ] && exit 1
+[ "\$1" = asn1parse ] && exit 1
 exec "$(command -v openssl)" "\$@"
 OPENSSL
 chmod +x "$work/failing-openssl/openssl"
@@ -314,13 +474,17 @@ fi
 echo "== a wrong password"
 pack "$work/previous"
 before=$(cd "$work/previous" && find . -type f -exec sha256sum {} + | sort)
-if pack "$work/previous" VEXMORA_SIGN_PKCS12="$work/rsa.p12" VEXMORA_SIGN_PASSWORD=wrong \
+if pack "$work/previous" VEXMORA_SIGN_PKCS12="$work/rsa.p12" VEXMORA_SIGN_PASSWORD=wrong VEXMORA_SIGN_TIMESTAMP="$stamp_url" \
   2>"$work/wrong.err"; then
   fail "a wrong password still made a release"
 else
   grep -q "pack-release: packing the zip .* failed; .*previous is as it was" "$work/wrong.err" &&
     pass "a wrong password makes no release and says which step failed" ||
     fail "the failure does not say which step failed: $(cat "$work/wrong.err")"
+  grep -q "rsa.p12 does not open with the password in VEXMORA_SIGN_PASSWORD" "$work/wrong.err" &&
+    ! grep -qi "time.stamp" "$work/wrong.err" &&
+    pass "and names the password as the cause, not the time stamp" ||
+    fail "the failure does not name the password: $(cat "$work/wrong.err")"
   after=$(cd "$work/previous" && find . -type f -exec sha256sum {} + | sort)
   [ "$before" = "$after" ] && pass "the release made before is byte for byte as it was" ||
     fail "the release made before changed: $(diff <(echo "$before") <(echo "$after") | head -5)"
