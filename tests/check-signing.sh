@@ -376,6 +376,25 @@ else
     fail "the release made before changed"
 fi
 
+# A proxy from the environment with a user name and password: osslsigncode
+# 2.9 prints it when the stamp fails, and the message shows it without them.
+echo "== a proxy with a user name and password"
+proxy_password="proxy-pass-$RANDOM$RANDOM"
+if (
+  unset no_proxy NO_PROXY
+  export http_proxy="http://proxyuser:$proxy_password@127.0.0.1:$silent_port/"
+  pack "$work/kept" VEXMORA_SIGN_PKCS12="$work/rsa.p12" VEXMORA_SIGN_PASSWORD="$(cat "$work/rsa.password")" \
+    VEXMORA_SIGN_TIMESTAMP="$stamp_url"
+) 2>"$work/proxy.err"; then
+  fail "a time stamp through a proxy that never answered still made a release"
+else
+  grep -q "the time-stamping authority $stamp_url (through the proxy in http_proxy) gave no time stamp" \
+    "$work/proxy.err" && pass "the failure names the authority and the proxy" ||
+    fail "the failure says: $(cat "$work/proxy.err")"
+  ! grep -qF -- "$proxy_password" "$work/proxy.err" && pass "and shows the proxy's password nowhere" ||
+    fail "the proxy's password is in the message: $(grep -F -- "$proxy_password" "$work/proxy.err")"
+fi
+
 # The entry osslsigncode extracts, in the bytes each version writes: 2.5's
 # 8-byte header (length, revision 2.0, type 2) before the signature, 2.9's
 # signature alone, each with padding after it; and 2.5's header whose length
