@@ -97,16 +97,19 @@ for _ in $(seq 100); do [ -s "$work/tsa.port" ] && break; sleep 0.1; done
 tsa_port=$(cat "$work/tsa.port")
 stamp_url="http://127.0.0.1:$tsa_port/"
 
+# The options for a new key of kind $1 (rsa or ec), into the caller's newkey.
+new_key() {
+  case $1 in
+    rsa) newkey=(-newkey rsa:2048) ;;
+    ec) newkey=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1) ;;
+  esac
+}
 # A certificate for the name $3 (as -subj takes it, in UTF-8) into $1.key and
 # $1.pem, with a key of $2 (rsa or ec), serial $4 where not "-": self-signed
 # for code signing, or, with a CA's files $5 (.key, .pem), issued by it.
 make_certificate() {
-  local newkey
-  case $2 in
-    rsa) newkey=(-newkey rsa:2048) ;;
-    ec) newkey=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1) ;;
-  esac
-  local serial=()
+  local newkey serial=()
+  new_key "$2"
   [ "$4" = - ] || serial=(-set_serial "$4")
   if [ -z "${5:-}" ]; then
     openssl req -x509 -utf8 "${newkey[@]}" -nodes -days 2 -subj "$3" -keyout "$1.key" -out "$1.pem" \
@@ -121,10 +124,7 @@ make_certificate() {
 # A CA's certificate for the name $3 into $1.key and $1.pem, key $2, serial $4.
 make_ca() {
   local newkey
-  case $2 in
-    rsa) newkey=(-newkey rsa:2048) ;;
-    ec) newkey=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1) ;;
-  esac
+  new_key "$2"
   openssl req -x509 -utf8 "${newkey[@]}" -nodes -days 2 -subj "$3" -keyout "$1.key" -out "$1.pem" \
     -set_serial "$4" -addext "basicConstraints=critical,CA:TRUE" \
     -addext "keyUsage=critical,digitalSignature,keyCertSign" 2>/dev/null
