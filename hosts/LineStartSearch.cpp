@@ -11,10 +11,11 @@ namespace {
 
 std::string Encode(const std::string& line, Encoding encoding) {
   const unsigned size = UnitSize(encoding);
+  const unsigned characterAt = LittleEndian(encoding) ? 0 : size - 1;
   std::string bytes;
   for (const char character : line) {
     std::string unit(size, '\0');
-    unit[LittleEndian(encoding) ? 0 : size - 1] = character;
+    unit[characterAt] = character;
     bytes += unit;
   }
   return bytes;
@@ -52,10 +53,11 @@ bool LineStartSearch::BeginsALine(Encoding encoding, std::int64_t start) const {
     return before == '\r' || before == '\n' ||
            (start >= 3 && Byte(start - 3) == 0xEF && Byte(start - 2) == 0xBB && before == 0xBF);
   }
+  const bool little = LittleEndian(encoding);
   char32_t unit = 0;
   for (unsigned i = 0; i < size; ++i) {
     const char32_t value = Byte(start - size + i);
-    unit |= value << (LittleEndian(encoding) ? 8 * i : 8 * (size - 1 - i));
+    unit |= value << (little ? 8 * i : 8 * (size - 1 - i));
   }
   return EndsALine(unit);
 }

@@ -313,41 +313,23 @@ INSTANTIATE_TEST_SUITE_P(Links, TwoVolumes, ::testing::Bool(), [](const auto& pa
 // A hard link under a staged name is a second name of the file it leads to,
 // whose attributes it shares: removed as a name, it leaves hostsbak read-only
 // and hidden as it was.
-struct LinkedAttributesCase {
-  const char* label;
-  std::string hostsBefore;
-  void (*command)(hosts::ShowMessageFunction);
-  std::string said;
-  friend void PrintTo(const LinkedAttributesCase& c, std::ostream* out) { *out << c.label; }
-};
-
-class StagedNameLinkedToTheBackup : public Links,
-                                    public ::testing::WithParamInterface<LinkedAttributesCase> {};
-
-TEST_P(StagedNameLinkedToTheBackup, LeavesTheBackupsAttributesAsTheyWere) {
-  const LinkedAttributesCase& c = GetParam();
-  WriteBytes(SystemHostsGuard::Hosts(), c.hostsBefore);
+TEST_F(Links, AStagedNameLinkedToTheBackupLeavesTheBackupsAttributesAsTheyWere) {
+  WriteBytes(SystemHostsGuard::Hosts(), ListOfOurs("0.0.0.0 older.example\r\n"));
   WriteBytes(SystemHostsGuard::Backup(), kOriginal);
   ASSERT_TRUE(CreateHardLinkA(kHostsStaged.c_str(), SystemHostsGuard::Backup().c_str(), nullptr));
   constexpr DWORD kProtected = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
   ASSERT_TRUE(SetFileAttributesA(SystemHostsGuard::Backup().c_str(), kProtected));
   const CurrentDirectoryScope in(folder.Path());
 
-  c.command(RecordMessage);
+  hosts::RemoveAds(RecordMessage);
 
   const DWORD after = GetFileAttributesA(SystemHostsGuard::Backup().c_str());
   SetFileAttributesA(SystemHostsGuard::Backup().c_str(), FILE_ATTRIBUTE_NORMAL);
-  EXPECT_EQ(shown, std::vector<std::string>{c.said});
+  EXPECT_EQ(shown, std::vector<std::string>{"修改成功"});
   EXPECT_FALSE(Exists(kHostsStaged));
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
   EXPECT_EQ(after & kProtected, kProtected) << "hostsbak's attributes were cleared";
 }
-
-INSTANTIATE_TEST_SUITE_P(Links, StagedNameLinkedToTheBackup,
-                         ::testing::Values(LinkedAttributesCase{
-                             "RemoveAdsOverAListOfOurs", ListOfOurs("0.0.0.0 older.example\r\n"),
-                             hosts::RemoveAds, "修改成功"}),
-                         [](const auto& param) { return std::string(param.param.label); });
 
 // Anything but a regular file under a name of ours, whatever it is, is the
 // user's: never moved into the file's place (also where the file is missing

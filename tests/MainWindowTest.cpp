@@ -276,18 +276,17 @@ TEST_F(MainWindow, AHostsFileOfManyMegabytesNeverFreezesTheWindow) {
   using Clock = std::chrono::steady_clock;
   const std::string copy = folder.File("copy of hosts");
   std::vector<Clock::duration> copies;
-  auto started = Clock::now();
   for (int run = 0; run < 3; ++run) { // its median: one copy alone swings widely
-    started = Clock::now();
+    const auto copyStarted = Clock::now();
     ASSERT_TRUE(CopyFileA(SystemHostsGuard::Hosts().c_str(), copy.c_str(), FALSE));
-    copies.push_back(Clock::now() - started);
+    copies.push_back(Clock::now() - copyStarted);
     DeleteFileA(copy.c_str());
   }
   std::sort(copies.begin(), copies.end());
   const auto systemCopy = copies[1];
 
   Click(Button(0));
-  started = Clock::now();
+  const auto started = Clock::now();
   Clock::duration longestUnanswered{};
   bool disabled = false;
   while (program->Windows("TMessageForm").empty() &&
