@@ -48,6 +48,8 @@ pack() {
   env "$@" PATH="$work/recording:$PATH" "$root/script/pack-release" "$build" "$prefix" "$out"
 }
 unpack() { unzip -q "$1/$zip" -d "$1/unpacked"; }
+# Every file of a release folder with its sum, to compare it before and after.
+sums() { (cd "$1" 2>/dev/null && find . -type f -exec sha256sum {} + | sort); }
 
 pack "$work/unsigned"
 unpack "$work/unsigned"
@@ -308,7 +310,7 @@ grep -qx "signed with: osslsigncode 2.99-stand-in" "$work/other-tool/BUILD-INFO"
 echo "== a time-stamping address with a user name and password"
 tsa_password="tsa-pass-$RANDOM$RANDOM"
 pack "$work/kept"
-before=$(cd "$work/kept" && find . -type f -exec sha256sum {} + | sort)
+before=$(sums "$work/kept")
 : >"$work/command-lines"
 : >"$work/seen-command-lines"
 : >"$work/sweeps"
@@ -354,7 +356,7 @@ fi
 grep -qF -- "$tsa_password" "$work/credentials.out" "$work/command-lines" &&
   fail "the time-stamping password is in a message or a command line" ||
   pass "the time-stamping password is in no message"
-after=$(cd "$work/kept" && find . -type f -exec sha256sum {} + | sort)
+after=$(sums "$work/kept")
 [ "$before" = "$after" ] && ! grep -rqF -- "$tsa_password" "$work/kept" &&
   pass "the release made before is as it was, and no file holds the password" ||
   fail "the release made before changed, or holds the password"
@@ -371,7 +373,7 @@ else
     ! grep -qi "wrong password\|does not open\|not a code-signing\|PKCS#12" "$work/silent.err" &&
     pass "the failure names the authority, not the password or the certificate" ||
     fail "the failure says: $(cat "$work/silent.err")"
-  after=$(cd "$work/kept" && find . -type f -exec sha256sum {} + | sort)
+  after=$(sums "$work/kept")
   [ "$before" = "$after" ] && pass "the release made before is as it was" ||
     fail "the release made before changed"
 fi
@@ -475,14 +477,14 @@ case "\$*" in *.twice.new.*) [ "\$last" = "$work/twice" ] && exit 1 ;; esac
 exec "$real_mv" "\$@"
 MV
 chmod +x "$work/failing-mv/mv"
-before=$(cd "$work/twice" && find . -type f -exec sha256sum {} + | sort)
+before=$(sums "$work/twice")
 if env PATH="$work/failing-mv:$PATH" "$root/script/pack-release" "$build" "$prefix" "$work/twice" \
   2>"$work/move.err"; then
   fail "a failed final move still reported a release"
 else
   grep -q "pack-release: putting the new release in place of .* failed; .*twice is as it was" \
     "$work/move.err" && pass "the failed move is named" || fail "the failure says: $(cat "$work/move.err")"
-  after=$(cd "$work/twice" 2>/dev/null && find . -type f -exec sha256sum {} + | sort)
+  after=$(sums "$work/twice")
   [ "$before" = "$after" ] && pass "the earlier release is back, byte for byte" ||
     fail "the earlier release is not back: $(diff <(echo "$before") <(echo "$after") | head -5)"
   left=$(find "$work" -maxdepth 1 -name '.twice.*')
@@ -492,7 +494,7 @@ fi
 # A failed signing makes no release and leaves the one made before as it was.
 echo "== a wrong password"
 pack "$work/previous"
-before=$(cd "$work/previous" && find . -type f -exec sha256sum {} + | sort)
+before=$(sums "$work/previous")
 if pack "$work/previous" VEXMORA_SIGN_PKCS12="$work/rsa.p12" VEXMORA_SIGN_PASSWORD=wrong VEXMORA_SIGN_TIMESTAMP="$stamp_url" \
   2>"$work/wrong.err"; then
   fail "a wrong password still made a release"
@@ -504,7 +506,7 @@ else
     ! grep -qi "time.stamp" "$work/wrong.err" &&
     pass "and names the password as the cause, not the time stamp" ||
     fail "the failure does not name the password: $(cat "$work/wrong.err")"
-  after=$(cd "$work/previous" && find . -type f -exec sha256sum {} + | sort)
+  after=$(sums "$work/previous")
   [ "$before" = "$after" ] && pass "the release made before is byte for byte as it was" ||
     fail "the release made before changed: $(diff <(echo "$before") <(echo "$after") | head -5)"
   left=$(find "$work" -maxdepth 1 -name '.previous.*')
