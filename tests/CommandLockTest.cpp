@@ -82,7 +82,10 @@ LRESULT CALLBACK WaitingWindow(HWND window, UINT message, WPARAM wParam, LPARAM 
 }
 
 // Sends to the window from another thread, as Windows and a person's clicks do,
-// until told to stop; notes every message not answered within two seconds.
+// until told to stop; notes every message not answered within five seconds,
+// the time after which Windows itself calls a window hung (IsHungAppWindow).
+// Under emulation, beside the other width's tests, two seconds were once
+// missed while the window answered every other probe.
 struct Prober {
   HWND window;
   vcl::KernelHandle stop;
@@ -93,7 +96,7 @@ DWORD WINAPI Probe(void* data) {
   PostMessageA(prober.window, WM_APP, 0, 0);
   while (WaitForSingleObject(prober.stop.Get(), 200) == WAIT_TIMEOUT) {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(prober.window, kAreYouThere, 0, 0, SMTO_NORMAL, 2000, &result)) {
+    if (!SendMessageTimeoutA(prober.window, kAreYouThere, 0, 0, SMTO_NORMAL, 5000, &result)) {
       ++prober.unanswered;
     }
   }
@@ -190,9 +193,12 @@ TEST_F(TwoCopies, ALongCommandLeavesTheWindowAnsweringAndTakesNoSecondClick) {
 }
 
 // A copy that ended mid-command left the lock abandoned: the next command takes
-// it over, and the one after that does not wait.
-DWORD WINAPI TakeTheLockAndEnd(void*) {
-  CreateMutexA(nullptr, TRUE, hosts::CommandLockName); // neither released nor closed
+// it over, and the one after that does not wait. The thread ends holding the
+// lock without releasing it; its handle stays open, as the ended copy's stays
+// until its process is gone, and is closed when the test ends: left open, it
+// would keep the lock's name in this process for every later test.
+DWORD WINAPI TakeTheLockAndEnd(void* handle) {
+  *static_cast<HANDLE*>(handle) = CreateMutexA(nullptr, TRUE, hosts::CommandLockName);
   return 0;
 }
 
@@ -212,8 +218,12 @@ DWORD WINAPI RunCommand(void* data) {
 }
 
 TEST_F(TwoCopies, AnAbandonedLockPassesToTheNextCommand) {
-  const vcl::KernelHandle ended(CreateThread(nullptr, 0, TakeTheLockAndEnd, nullptr, 0, nullptr));
+  HANDLE leftByTheEndedCopy = nullptr;
+  const vcl::KernelHandle ended(
+      CreateThread(nullptr, 0, TakeTheLockAndEnd, &leftByTheEndedCopy, 0, nullptr));
   ASSERT_EQ(WaitForSingleObject(ended.Get(), 60000), WAIT_OBJECT_0);
+  const vcl::KernelHandle abandoned(leftByTheEndedCopy);
+  ASSERT_TRUE(abandoned.Valid());
 
   for (const auto run : {hosts::RemoveAds, hosts::RestoreHosts}) {
     Command command{run, folder.Path()};

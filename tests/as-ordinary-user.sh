@@ -53,10 +53,16 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 user=vexmora-tester
-if ! id "$user" >/dev/null 2>&1; then
-  useradd --create-home --shell /bin/bash "$user"
-fi
+# The two halves of script/test may get here at once.
+(
+  flock 9
+  if ! id "$user" >/dev/null 2>&1; then
+    useradd --create-home --shell /bin/bash "$user"
+  fi
+) 9>/tmp/vexmora-tester.lock
 home=$(getent passwd "$user" | cut -d: -f6)
-# Nothing of root's environment but the display-less basics.
+# Nothing of root's environment but the display-less basics; a prefix for
+# each build tree, as each has its own.
 runuser -u "$user" -- env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin \
-  WINEPREFIX="$home/.vexmora-prefix" bash -c "$run_cases" run-cases "$stage" "${cases[@]}"
+  WINEPREFIX="$home/.vexmora-prefix-$(basename "$build")" \
+  bash -c "$run_cases" run-cases "$stage" "${cases[@]}"

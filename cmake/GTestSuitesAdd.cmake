@@ -1,0 +1,87 @@
+# Run by CTest as it reads the tests (see GTestSuites.cmake): lists the
+# program's cases and adds an entry for each suite and each case that needs a
+# process of its own. The list is kept beside the program until it is rebuilt.
+
+set(listing "${gtest_program}.cases")
+if(NOT EXISTS "${listing}" OR "${gtest_program}" IS_NEWER_THAN "${listing}")
+  execute_process(COMMAND ${gtest_emulator} "${gtest_program}" --gtest_list_tests
+                  OUTPUT_VARIABLE listed RESULT_VARIABLE status ERROR_VARIABLE errors
+                  TIMEOUT 300)
+  if(NOT status EQUAL 0)
+    get_filename_component(name "${gtest_program}" NAME_WE)
+    add_test("${name}.ListingItsCases" "${CMAKE_COMMAND}" -E echo
+             "listing the cases of ${gtest_program} failed (${status}): ${listed}${errors}")
+    set_tests_properties("${name}.ListingItsCases" PROPERTIES WILL_FAIL TRUE)
+    return()
+  endif()
+  file(WRITE "${listing}" "${listed}")
+endif()
+file(STRINGS "${listing}" lines)
+
+# Suites in the order they are listed, each with its cases.
+set(suites)
+foreach(line IN LISTS lines)
+  # A case's parameter is written after "  #"; names themselves hold no blank.
+  string(REGEX REPLACE " +#.*" "" line "${line}")
+  if(line MATCHES "^([^ ].*)\\.$")
+    set(suite "${CMAKE_MATCH_1}")
+    list(APPEND suites "${suite}")
+    set("cases_of_${suite}")
+  elseif(line MATCHES "^  ([^ ]+)$")
+    list(APPEND "cases_of_${suite}" "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+
+# Written with list(FIND): CTest reads this file under CMake's oldest policies.
+function(is_listed item list out)
+  list(FIND ${list} "${item}" at)
+  if(at EQUAL -1)
+    set(${out} FALSE PARENT_SCOPE)
+  else()
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(add_entry name filter count)
+  math(EXPR timeout "${gtest_case_timeout} * ${count}")
+  add_test("${name}" ${gtest_emulator} "${gtest_program}" "--gtest_filter=${filter}")
+  set_tests_properties("${name}" PROPERTIES ${gtest_properties} TIMEOUT ${timeout}
+    # A filter that matches no case runs nothing and passes: it fails here.
+    FAIL_REGULAR_EXPRESSION "\\[==========\\] 0 tests? from")
+endfunction()
+
+foreach(suite IN LISTS suites)
+  is_listed("${suite}" gtest_excluded excluded)
+  if(excluded)
+    continue()
+  endif()
+  set(batch)
+  set(own)
+  set(elsewhere)
+  foreach(case IN LISTS "cases_of_${suite}")
+    set(name "${suite}.${case}")
+    is_listed("${name}" gtest_own_process own_process)
+    is_listed("${name}" gtest_excluded excluded)
+    if(own_process)
+      list(APPEND own "${name}")
+      list(APPEND elsewhere "${name}")
+    elseif(excluded)
+      list(APPEND elsewhere "${name}")
+    else()
+      list(APPEND batch "${name}")
+    endif()
+  endforeach()
+  list(LENGTH batch count)
+  if(count GREATER 0)
+    set(filter "${suite}.*")
+    if(elsewhere)
+      list(JOIN elsewhere ":" others)
+      string(APPEND filter "-${others}")
+    endif()
+    add_entry("${suite}" "${filter}" ${count})
+  endif()
+  foreach(case IN LISTS own)
+    add_entry("${case}" "${case}" 1)
+    set_tests_properties("${case}" PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  endforeach()
+endforeach()
