@@ -63,11 +63,19 @@ SetAsideFate KeepingPlan::Plan(const std::string& fileName, const std::string& c
       sameAs = generation;
     }
   }
-  // As KeepAsNewestEarlierCopy will move them.
+  // As KeepAsNewestEarlierCopy will move them: the copy at the place freed
+  // goes, and each above it moves down one. Each must be free to, now, where
+  // it stands now, or the keeping would stop half way after the swap.
   const int free = PlaceFreedForTheNewest(
       sameAs, [&](int generation) { return copies[generation].has_value(); });
+  if (copies[free]) {
+    CheckRemovable(*copies[free]);
+  }
   for (int generation = free; generation > 1; --generation) {
     copies[generation] = copies[generation - 1];
+    if (copies[generation]) {
+      CheckMovable(*copies[generation]);
+    }
   }
   copies[1] = contentName;
   return {true, sameAs};

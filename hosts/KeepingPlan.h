@@ -32,7 +32,9 @@ public:
   // fileName (SystemHostsPath or HostsBackupPath) by a swap that puts the bytes
   // now under replacedByName in their place. heldAfter names the files whose
   // bytes hosts and hostsbak hold from that swap on, whatever comes after it.
-  // Raises EFOpenError or EReadError naming a file that cannot be read to tell.
+  // Raises EFOpenError or EReadError naming a file that cannot be read to tell,
+  // and EFCreateError naming an earlier copy the keeping would move or drop
+  // that could not be moved or removed now.
   SetAsideFate Plan(const std::string& fileName, const std::string& contentName,
                     const std::string& replacedByName, const std::vector<std::string>& heldAfter);
 

@@ -31,7 +31,7 @@ namespace {
 void CheckOpens(const std::string& ownName, DWORD share) {
   const vcl::FileHandle probe(vcl::RetriedWhileShared([&] {
     return vcl::CurrentFileCalls().createFile(ownName.c_str(), DELETE, share, nullptr,
-                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   }));
   if (!probe.Valid()) {
     RaiseCreateError(ownName, GetLastError());
@@ -43,9 +43,17 @@ void CheckMovable(const std::string& ownName) {
   CheckOpens(ownName, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
 }
 
-void CheckRemovable(const std::string& ownName) {
+void CheckHeldByNoOne(const std::string& ownName) {
   CheckMovable(ownName);
   CheckOpens(ownName, 0);
+}
+
+void CheckRemovable(const std::string& ownName) {
+  CheckHeldByNoOne(ownName);
+  const DWORD attributes = vcl::CurrentFileCalls().getFileAttributes(ownName.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    RaiseCreateError(ownName, ERROR_ACCESS_DENIED);
+  }
 }
 
 void RemoveOwnFile(const std::string& ownName) {

@@ -19,11 +19,15 @@ bool IsMissing(const std::string& fileName);
 void RefuseUnlessRegularFile(const std::string& ownName);
 
 // Looks, changing nothing, whether a file of ours could be renamed now (no
-// program holds it without sharing its deletion) or removed now (no program
-// holds it at all: one that shares deletion would only let it be marked, its
-// name staying until it lets go). A file held for a moment is waited for.
-// Raises EFCreateError naming it, with the reason, when it could not.
+// program holds it without sharing its deletion), whether its name could go
+// now (no program holds it at all: one that shares deletion would only let it
+// be marked, its name staying until it lets go), and whether it could be
+// removed as it is (its name could go and it is not read-only, which refuses
+// a delete). A link is looked at itself, never what it leads to. A file held
+// for a moment is waited for. Raises EFCreateError naming it, with the
+// reason, when it could not.
 void CheckMovable(const std::string& ownName);
+void CheckHeldByNoOne(const std::string& ownName);
 void CheckRemovable(const std::string& ownName);
 
 // Removes a file of ours, held for a moment or not. A program that holds the

@@ -98,8 +98,10 @@ const char* RemoveAdsHoldingTheLock() {
   }
   if (backUp) {
     DestinationIsWritable(HostsBackupPath);
+    CheckStagedName(HostsBackupPath);
   }
   DestinationIsWritable(SystemHostsPath);
+  CheckStagedName(SystemHostsPath);
 
   DisposeOfLeftover(HostsBackupPath, backupLeftover);
   DisposeOfLeftover(SystemHostsPath, hostsLeftover);

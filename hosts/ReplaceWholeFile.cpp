@@ -28,6 +28,12 @@ std::string SetAsideName(const std::string& destinationName) {
 
 namespace {
 
+void RefuseFolder(const std::string& stagedName, DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    RaiseCreateError(stagedName, ERROR_ALREADY_EXISTS);
+  }
+}
+
 // A leftover under the set-aside name would be replaced by the swap. Commands
 // dispose of one first, as they planned; here it goes.
 void ClearSetAsideName(const std::string& destinationName) {
@@ -46,9 +52,7 @@ void ClearStagedName(const std::string& stagedName) {
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return;
   }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    RaiseCreateError(stagedName, ERROR_ALREADY_EXISTS);
-  }
+  RefuseFolder(stagedName, attributes);
   // After a half-done swap the staged file may have taken the destination's
   // hidden, system or read-only attributes, which refuse its deletion. A hard
   // link another program made to hosts or hostsbak shares that file's
@@ -127,6 +131,16 @@ void PutInPlace(const std::string& stagedName, const std::string& destinationNam
 }
 
 } // namespace
+
+void CheckStagedName(const std::string& destinationName) {
+  const std::string stagedName = StagedName(destinationName);
+  const DWORD attributes = vcl::CurrentFileCalls().getFileAttributes(stagedName.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return;
+  }
+  RefuseFolder(stagedName, attributes);
+  CheckHeldByNoOne(stagedName);
+}
 
 // Opened as the in-place rewrite used to open it: what refused that rewrite
 // still refuses.

@@ -38,6 +38,13 @@ void ReplaceWholeFile(const std::string& sourceName, const std::string& destinat
 // was, a file held for a moment waited for.
 bool DestinationIsWritable(const std::string& destinationName);
 
+// Looks, changing nothing, whether what stands under the destination's staged
+// name (left by an interrupted write, or put there by another program) could
+// be cleared now, as its write will clear it: never a folder; a file or link
+// only when no program holds it. Its attributes are no obstacle: the write
+// clears them. Raises EFCreateError naming it when it could not.
+void CheckStagedName(const std::string& destinationName);
+
 // Where a write interrupted between ReplaceFileA's two renames (a power cut,
 // or an old file that could not be put back) left the destination: when it is
 // missing and its set-aside file is there, the set-aside file is moved back

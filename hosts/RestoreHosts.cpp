@@ -39,6 +39,7 @@ const char* RestoreHoldingTheLock() {
   if (hostsThere) {
     hostsFate = keeping.Plan(SystemHostsPath, SystemHostsPath, HostsBackupPath, heldAfter);
   }
+  CheckStagedName(SystemHostsPath);
   // The backup is only read: opened as the copy opens it.
   { const vcl::TFileStream backupReadable(HostsBackupPath, vcl::fmOpenRead); }
 
