@@ -18,6 +18,7 @@
 #include "tests/SystemHosts.h"
 #include "tests/TestFiles.h"
 #include "vcl/Exceptions.h"
+#include "vcl/Handles.h"
 #include "vcl/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,9 @@ enum class Fault {
   SetAsideHeld,
   SetAsideDeletePending,
   SetAsideUnreadable,
-  PowerCut
+  PowerCut,
+  OwnNameHeld,
+  CopyReadOnly
 };
 const char* const kFaultNames[] = {"none",
                                    "open",
@@ -89,7 +92,9 @@ const char* const kFaultNames[] = {"none",
                                    "set-aside held",
                                    "set-aside delete pending",
                                    "set-aside unreadable",
-                                   "power cut"};
+                                   "power cut",
+                                   "name of ours held",
+                                   "earlier copy read-only"};
 
 struct PowerCut {}; // leaves the command as the machine stops
 
@@ -366,7 +371,7 @@ BOOL WINAPI InjectedDelete(LPCSTR name) {
   if (injector->PowerIsCut()) {
     throw PowerCut{};
   }
-  if (injector->fault.deletesFail) {
+  if (injector->fault.deletesFail && injector->fired) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -493,6 +498,9 @@ struct Tally {
   int heldLeftoversStopped = 0;
   int usersFilesPushedOut = 0;
   int copiesNotKeptTwice = 0;
+  int stagedNamesHeld = 0;
+  int earlierCopiesInTheWay = 0;
+  int obstaclesStopped = 0;
 };
 
 // Windows' own hosts file as it comes, the original of most users.
@@ -833,6 +841,9 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
   std::mt19937 random(seed);
   textLinesRead.clear();
   const std::function<int(int)> chance = [&](int n) { return static_cast<int>(random() % n); };
+  // Names of ours in the way are drawn apart: every other draw stays as it was.
+  std::mt19937 obstacleRandom(seed ^ 0x5eed0b57u);
+  const auto obstacleChance = [&](int n) { return static_cast<int>(obstacleRandom() % n); };
   // Whose files: random bytes of several chunks; the stock Windows file and a
   // hand-made replacement built on top of it; or a user's file and our list.
   const int kind = chance(3);
@@ -1020,11 +1031,42 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
                                 Fault::SetAsideUnreadable};
       fault.kind = scanners[chance(3)];
     }
+    // A name of ours the click may have to clear, move or drop stands in its
+    // way: a scanner holds a staged file (one an interrupted write left) or
+    // an earlier copy, sharing nothing or reading only; or an earlier copy
+    // is read-only. Looked at first, it stops the click before any change.
+    std::string obstacle;
+    DWORD obstacleShares = 0;
+    if (fault.kind == Fault::None && obstacleChance(4) == 0) {
+      std::vector<std::string> copies;
+      for (const std::string& file : {SystemHostsGuard::Hosts(), SystemHostsGuard::Backup()}) {
+        for (int generation = 1; generation <= hosts::EarlierCopiesKept; ++generation) {
+          if (Exists(hosts::EarlierCopyName(file, generation))) {
+            copies.push_back(hosts::EarlierCopyName(file, generation));
+          }
+        }
+      }
+      if (copies.empty() || obstacleChance(3) == 0) {
+        obstacle = hosts::StagedName(obstacleChance(2) == 0 ? SystemHostsGuard::Hosts()
+                                                            : SystemHostsGuard::Backup());
+        if (!Exists(obstacle)) {
+          WriteBytes(obstacle, original.substr(0, original.size() / 2));
+        }
+        fault.kind = Fault::OwnNameHeld;
+        ++tally.stagedNamesHeld;
+      } else {
+        obstacle = copies[obstacleChance(static_cast<int>(copies.size()))];
+        fault.kind = obstacleChance(2) == 0 ? Fault::OwnNameHeld : Fault::CopyReadOnly;
+        ++tally.earlierCopiesInTheWay;
+      }
+      obstacleShares = obstacleChance(2) == 0 ? 0 : FILE_SHARE_READ;
+    }
     log << "step " << step << ": " << (removeAds ? "remove ads" : "restore")
         << (present ? "" : ", no replacement") << ", fault " << kFaultNames[int(fault.kind)] << " "
         << kFileNames[int(fault.file)] << " #" << fault.at
         << (fault.deletesFail ? ", clean-up fails" : "")
-        << (fault.unflushedLost ? ", unflushed data lost" : "");
+        << (fault.unflushedLost ? ", unflushed data lost" : "")
+        << (obstacle.empty() ? "" : ", in the way: " + obstacle.substr(obstacle.rfind('\\') + 1));
 
     const Files before{Held(SystemHostsGuard::Hosts()), Held(SystemHostsGuard::Backup()),
                        Content(replacementPath)};
@@ -1056,6 +1098,13 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
     Injector armed;
     armed.fault = fault;
     armed.replacementPath = vcl::ExpandFileName(replacementPath);
+    vcl::FileHandle scanner;
+    if (fault.kind == Fault::OwnNameHeld) {
+      scanner.Reset(CreateFileA(obstacle.c_str(), GENERIC_READ, obstacleShares, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    } else if (fault.kind == Fault::CopyReadOnly) {
+      SetFileAttributesA(obstacle.c_str(), FILE_ATTRIBUTE_READONLY);
+    }
     {
       injector = &armed;
       const FileCallsOverride calls(InjectedCalls());
@@ -1072,6 +1121,20 @@ std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally
       for (const std::string& pending : armed.pendingDeletes) {
         DeleteFileA(pending.c_str()); // the scanner lets go
       }
+    }
+    scanner.Reset();
+    if (fault.kind == Fault::CopyReadOnly) {
+      // Wherever the click moved it: read-only or not, it is the user's to drop.
+      for (const std::string& file : {SystemHostsGuard::Hosts(), SystemHostsGuard::Backup()}) {
+        for (int generation = 1; generation <= hosts::EarlierCopiesKept; ++generation) {
+          SetFileAttributesA(hosts::EarlierCopyName(file, generation).c_str(),
+                             FILE_ATTRIBUTE_NORMAL);
+        }
+      }
+    }
+    if (!obstacle.empty() && raised &&
+        errorText.find("\"" + obstacle + "\"") != std::string::npos) {
+      ++tally.obstaclesStopped;
     }
     if (cut && fault.unflushedLost) {
       LoseUnflushedData(armed.unflushed);
@@ -1387,7 +1450,10 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
             << " times the user switched files, " << tally.refusedUnchanged
             << " refused clicks that changed nothing, " << tally.copiesNotKeptTwice
             << " copies kept again moved to the front, " << tally.usersFilesPushedOut
-            << " files of the user's pushed out after three later ones\n";
+            << " files of the user's pushed out after three later ones; " << tally.stagedNamesHeld
+            << " staged names held, " << tally.earlierCopiesInTheWay
+            << " earlier copies held or read-only, " << tally.obstaclesStopped
+            << " clicks stopped by them\n";
   if (replay || ran != count) {
     return;
   }
@@ -1427,6 +1493,9 @@ TEST(BackupSequences, NoClicksAndFailuresLoseTheUsersHostsFile) {
       {"lists extended beside the program", tally.extendedListsInstalled},
       {"clicks over hostsbak as a second name", tally.secondNamesRefused},
       {"steps with the original only in an earlier copy", tally.originalsInAnEarlierCopy},
+      {"clicks with a staged name held", tally.stagedNamesHeld},
+      {"clicks with an earlier copy held or read-only", tally.earlierCopiesInTheWay},
+      {"clicks stopped by a name of ours in the way", tally.obstaclesStopped},
   };
   for (const Played& each : played) {
     EXPECT_GE(each.times, each.atLeast) << each.what;
