@@ -32,6 +32,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace testing_support;
@@ -526,18 +527,31 @@ std::string OurList(unsigned version, std::size_t lines, bool fromBeforeTheCheck
 
 // A list of ours as we shipped it: never the user's. One the user has edited
 // since, or a tool has saved in another form, holds their changes.
+// What the model has worked out for each content a sequence meets, asked of
+// the same few files again and again: each is worked out once.
+std::unordered_map<std::string, bool> isOurs;
+std::unordered_map<std::string, std::vector<std::string>> readingsOf;
+
+bool WorkedOutIsOurs(const std::string& content);
 bool IsOurs(const std::optional<std::string>& content) {
   const std::string marker = kMarkerLine;
   if (!content || content->compare(0, marker.size(), marker) != 0) {
     return false;
   }
+  auto found = isOurs.find(*content);
+  if (found == isOurs.end()) {
+    found = isOurs.emplace(*content, WorkedOutIsOurs(*content)).first;
+  }
+  return found->second;
+}
+bool WorkedOutIsOurs(const std::string& content) {
   for (const char* commit : kShippedWithoutChecksum) {
-    if (*content == ShippedWithoutChecksum(commit)) {
+    if (content == ShippedWithoutChecksum(commit)) {
       return true;
     }
   }
-  const std::size_t end = content->find("\r\n");
-  return end != std::string::npos && *content == ListOfOurs(content->substr(end + 2));
+  const std::size_t end = content.find("\r\n");
+  return end != std::string::npos && content == ListOfOurs(content.substr(end + 2));
 }
 
 // The text of a file read as each form a tool may have saved it in: single
@@ -545,7 +559,15 @@ bool IsOurs(const std::optional<std::string>& content) {
 // order at each alignment, each unit below 0x100 as that byte (as a byte read
 // alone stands for that character), a byte-order mark as a line end (it
 // starts a text), any other unit as '?'.
-std::vector<std::string> Readings(const std::string& content) {
+std::vector<std::string> WorkedOutReadings(const std::string& content);
+const std::vector<std::string>& Readings(const std::string& content) {
+  auto found = readingsOf.find(content);
+  if (found == readingsOf.end()) {
+    found = readingsOf.emplace(content, WorkedOutReadings(content)).first;
+  }
+  return found->second;
+}
+std::vector<std::string> WorkedOutReadings(const std::string& content) {
   std::string bytes = content;
   for (std::size_t at; (at = bytes.find("\xEF\xBB\xBF")) != std::string::npos;) {
     bytes.replace(at, 3, "\n");
@@ -555,6 +577,7 @@ std::vector<std::string> Readings(const std::string& content) {
     for (const bool big : {false, true}) {
       for (std::size_t offset = 0; offset < unit; ++offset) {
         std::string text;
+        text.reserve(content.size() / unit);
         for (std::size_t i = offset; i + unit <= content.size(); i += unit) {
           unsigned long value = 0;
           for (std::size_t b = 0; b < unit; ++b) {
@@ -575,7 +598,7 @@ std::string Plain(const std::string& content) {
   const auto begins = [&](const char* mark, std::size_t size) {
     return content.compare(0, size, mark, size) == 0;
   };
-  const std::vector<std::string> readings = Readings(content);
+  const std::vector<std::string>& readings = Readings(content);
   if (begins("\xFF\xFE\0\0", 4)) {
     return readings[5].substr(1); // UTF-32LE at offset 0
   }
@@ -603,7 +626,7 @@ bool HoldsOurMarker(const std::optional<std::string>& content) {
   if (!content) {
     return false;
   }
-  const std::vector<std::string> readings = Readings(*content);
+  const std::vector<std::string>& readings = Readings(*content);
   return std::any_of(readings.begin(), readings.end(), MarksALine);
 }
 
@@ -642,7 +665,7 @@ std::vector<std::string> ReadTextLines(const std::string& content) {
   return lines;
 }
 // Read once for each content a sequence meets: the survival checks ask often.
-std::map<std::string, std::set<std::string>> textLinesRead;
+std::unordered_map<std::string, std::set<std::string>> textLinesRead;
 const std::set<std::string>& TextLines(const std::string& content) {
   auto found = textLinesRead.find(content);
   if (found == textLinesRead.end()) {
@@ -840,6 +863,8 @@ const char* const kUsersFileNames[] = {"hosts.old", "hosts.new", "hostsbak.old",
 std::string RunSequence(unsigned seed, const ScratchFolder& folder, Tally& tally) {
   std::mt19937 random(seed);
   textLinesRead.clear();
+  isOurs.clear();
+  readingsOf.clear();
   const std::function<int(int)> chance = [&](int n) { return static_cast<int>(random() % n); };
   // Names of ours in the way are drawn apart: every other draw stays as it was.
   std::mt19937 obstacleRandom(seed ^ 0x5eed0b57u);

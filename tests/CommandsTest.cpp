@@ -495,6 +495,11 @@ struct EtcFolderCase {
   friend void PrintTo(const EtcFolderCase& c, std::ostream* out) { *out << c.label; }
 };
 
+int pausesTaken = 0;
+void WINAPI Pause(DWORD) {
+  ++pausesTaken;
+}
+
 class StartedInTheEtcFolder : public CommandsTest,
                               public ::testing::WithParamInterface<EtcFolderCase> {};
 
@@ -505,15 +510,16 @@ TEST_P(StartedInTheEtcFolder, SaysSoAndChangesNothing) {
     GTEST_SKIP() << "this way to the folder cannot be made here";
   }
   const CurrentDirectoryScope in(where);
-  const auto started = std::chrono::steady_clock::now();
-
-  hosts::RemoveAds(RecordMessage);
+  pausesTaken = 0;
+  {
+    const FileCallsOverride counted(FileCallsWith([](vcl::FileCalls& c) { c.sleep = Pause; }));
+    hosts::RemoveAds(RecordMessage);
+  }
 
   EXPECT_EQ(events, std::vector<std::string>{kReplacementIsTheSystemFileMessage});
-  // At once: well under the second a refused write's retries would take. The
-  // command starts a thread of its own first; the emulated 32-bit build took
-  // up to 0.55 s in all.
-  EXPECT_LT(shownAt - started, std::chrono::milliseconds(900)) << "not at once";
+  // At once: not after the pauses a refused write's retries would take.
+  // Counted rather than timed, which a loaded machine would stretch.
+  EXPECT_EQ(pausesTaken, 0) << "not at once";
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kOriginal);
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "the user's original");
   EXPECT_FALSE(Exists(kHostsStaged));
