@@ -397,6 +397,68 @@ else
     fail "the proxy's password is in the message: $(grep -F -- "$proxy_password" "$work/proxy.err")"
 fi
 
+# Credentials however an address is written, in the forms curl and
+# osslsigncode take: without a scheme, or with "/", "@" or ":" in the
+# password. A time-stamping address so written is refused before anything is
+# signed; a proxy so written is named without them. Either way the password
+# is in no output and on no process's command line.
+echo "== credentials however an address is written"
+watch_for() { # $1: the secret; $2: where command lines holding it go; $3: one line a sweep
+  local file line arguments
+  while :; do
+    for file in /proc/[0-9]*/cmdline; do
+      { mapfile -d '' -t arguments <"$file"; } 2>/dev/null || continue
+      line="${arguments[*]}"
+      [[ $line != *"$1"* ]] || echo "$line" >>"$2"
+    done
+    echo >>"$3"
+  done
+}
+for form in "no scheme|builder:PW@127.0.0.1:PORT/" "a slash|http://builder:pa/PW@127.0.0.1:PORT/" \
+  "an at sign|http://builder:pa@PW@127.0.0.1:PORT/" "a colon|http://builder:pa:PW@127.0.0.1:PORT/" \
+  "escaped|http://builder:pa%2FPW@127.0.0.1:PORT/"; do
+  label=${form%%|*}
+  secret="form-pass-$RANDOM$RANDOM"
+  address=${form#*|}
+  address=${address//PW/$secret}
+  address=${address//PORT/$silent_port}
+  for variable in VEXMORA_SIGN_TIMESTAMP http_proxy; do
+    : >"$work/command-lines" >"$work/seen-command-lines" >"$work/sweeps"
+    watch_for "$secret" "$work/seen-command-lines" "$work/sweeps" &
+    watcher=$!
+    # Exported, never handed to env: the test's own command lines carry none.
+    (
+      unset no_proxy NO_PROXY
+      export VEXMORA_SIGN_PKCS12="$work/rsa.p12" VEXMORA_SIGN_TIMESTAMP="$stamp_url"
+      export "$variable=$address"
+      VEXMORA_SIGN_PASSWORD=$(cat "$work/rsa.password")
+      export VEXMORA_SIGN_PASSWORD
+      pack "$work/kept"
+    ) >"$work/form.out" 2>&1 && made=yes || made=no
+    kill "$watcher" 2>/dev/null
+    wait "$watcher" 2>/dev/null || true
+    what="$label in $variable"
+    if [ "$made" = yes ]; then
+      fail "$what: a release was made"
+    elif [ "$variable" = VEXMORA_SIGN_TIMESTAMP ]; then
+      grep -q "carries a user name and password" "$work/form.out" &&
+        ! grep -q "osslsigncode sign" "$work/command-lines" &&
+        pass "$what: refused before anything was signed" ||
+        fail "$what: not refused first: $(cat "$work/form.out")"
+    else
+      grep -q "(through the proxy in http_proxy) gave no time stamp" "$work/form.out" &&
+        pass "$what: the failure names the proxy" || fail "$what: the failure says: $(cat "$work/form.out")"
+    fi
+    if grep -qF -- "$secret" "$work/form.out" "$work/command-lines"; then
+      fail "$what: the password is in a message: $(grep -hF -- "$secret" "$work/form.out")"
+    elif [ -s "$work/seen-command-lines" ] || ! [ -s "$work/sweeps" ]; then
+      fail "$what: the password was on a command line, or none was read: $(head -2 "$work/seen-command-lines")"
+    else
+      pass "$what: the password is in no message and on no command line ($(wc -l <"$work/sweeps") sweeps)"
+    fi
+  done
+done
+
 # The entry osslsigncode extracts, in the bytes each version writes: 2.5's
 # 8-byte header (length, revision 2.0, type 2) before the signature, 2.9's
 # signature alone, each with padding after it; and 2.5's header whose length
