@@ -64,10 +64,19 @@ DWORD WINAPI HoldTheLock(void*) {
 std::atomic<int> answered{0};
 std::atomic<int> clicksWhileWaiting{0};
 constexpr UINT kAreYouThere = WM_USER + 1;
+// A request to end the program (the window closed, the session ending): the
+// window asks its thread to quit, as the main form does.
+constexpr UINT kEndTheProgram = WM_USER + 2;
+vcl::KernelHandle askedToEnd;
 LRESULT CALLBACK WaitingWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
   if (message == kAreYouThere) {
     ++answered;
     return 1;
+  }
+  if (message == kEndTheProgram) {
+    PostQuitMessage(0);
+    SetEvent(askedToEnd.Get());
+    return 0;
   }
   if (message == WM_APP) {
     ++clicksWhileWaiting;
@@ -190,6 +199,43 @@ TEST_F(TwoCopies, ALongCommandLeavesTheWindowAnsweringAndTakesNoSecondClick) {
   EXPECT_EQ(said, std::vector<std::string>{"修改成功"}) << "a second command ran";
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kList);
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
+}
+
+// Asked to end while a command runs, the window thread still waits for the
+// command to finish whole: the request comes while the command reads its
+// first file, which goes on for a while after it.
+HWND endingWindow = nullptr;
+BOOL WINAPI ReadAfterTheRequestToEnd(HANDLE file, void* buffer, DWORD count, DWORD* done,
+                                     OVERLAPPED* overlapped) {
+  if (askedToEnd.Valid() && WaitForSingleObject(askedToEnd.Get(), 0) == WAIT_TIMEOUT) {
+    PostMessageA(endingWindow, kEndTheProgram, 0, 0);
+    WaitForSingleObject(askedToEnd.Get(), 30000);
+    Sleep(500); // the rest of a long command, begun before the request
+  }
+  return ReadFile(file, buffer, count, done, overlapped);
+}
+
+TEST_F(TwoCopies, ARequestToEndTheProgramWaitsForTheCommandToFinishWhole) {
+  const vcl::WindowHandle window = WindowThatAnswers();
+  ASSERT_NE(window.Get(), nullptr);
+  endingWindow = window.Get();
+  askedToEnd = Event();
+  const CurrentDirectoryScope in(folder.Path());
+  {
+    const FileCallsOverride slow(
+        FileCallsWith([](vcl::FileCalls& calls) { calls.readFile = ReadAfterTheRequestToEnd; }));
+    hosts::RemoveAds(Record);
+  }
+  // Back here, the command is done: the files are as it left them.
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), kList);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
+  EXPECT_EQ(WaitForSingleObject(askedToEnd.Get(), 0), WAIT_OBJECT_0) << "the request never came";
+  EXPECT_TRUE(said.empty()) << "a box while the program ends";
+  // The request is this thread's to keep: the next case starts without it.
+  MSG quit;
+  while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+  askedToEnd.Reset();
 }
 
 // A copy that ended mid-command left the lock abandoned: the next command takes

@@ -367,6 +367,26 @@ INSTANTIATE_TEST_SUITE_P(
             kEditedList + kUtf8Comment, kOriginal, kEditedList + kUtf8Comment, kOriginal, kKept,
             Utf8InUnits(kNewerExtended + "# \xE5\x85\xAC\xE5\x8F\xB8\xE7\x9A\x84 NAS\r\n", 2, false,
                         true)},
+        // Lines of one length that differ only past their last eight bytes,
+        // in the order of those bytes or in which of their bits are set, are
+        // different lines.
+        SystemFileCase{"ExtendedWithALineDifferingInTheOrderOfItsLastBytesChangesNothing",
+                       kOlderList + "192.168.1.20 nas-ab\r\n", kOriginal,
+                       kOlderList + "192.168.1.20 nas-ab\r\n", kOriginal, kKept,
+                       ListOfOurs("0.0.0.0 cupid.qiyi.com\r\n0.0.0.0 atm.youku.com\r\n"
+                                  "192.168.1.20 nas-ba\r\n")},
+        SystemFileCase{"ExtendedWithALineDifferingInTheBitsOfItsLastByteChangesNothing",
+                       kOlderList + "192.168.1.20 nas-ab\r\n", kOriginal,
+                       kOlderList + "192.168.1.20 nas-ab\r\n", kOriginal, kKept,
+                       ListOfOurs("0.0.0.0 cupid.qiyi.com\r\n0.0.0.0 atm.youku.com\r\n"
+                                  "192.168.1.20 nas-ac\r\n")},
+        // Single bytes are UTF-8 only when the whole file is: a GBK list
+        // whose later line (GBK "茅", C3 A9) also happens to be valid UTF-8
+        // is read in the code page, and matches the same list in UTF-8.
+        SystemFileCase{"ExtendedInGbkWithALaterLineThatIsAlsoValidUtf8IsInstalled",
+                       kEditedList + "# 家里的 NAS\r\n# \xC3\xA9\r\n", kOriginal,
+                       kNewerExtended + kUtf8Comment + "# \xE8\x8C\x85\r\n", kOriginal, kInstalled,
+                       kNewerExtended + kUtf8Comment + "# \xE8\x8C\x85\r\n"},
         // Not ours: backed up as always, whatever its lines.
         SystemFileCase{"NotOursWithEveryLineInTheReplacementIsBackedUp",
                        "0.0.0.0 atm.youku.com\r\n", kOriginal, kNewerList,

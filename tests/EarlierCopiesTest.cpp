@@ -347,6 +347,62 @@ INSTANTIATE_TEST_SUITE_P(
                     "an older backup\r\n", Scanner::None, hosts::RemoveAds, kEditedListMessage}),
     [](const auto& param) { return std::string(param.param.label); });
 
+// Two keepings of one file in one click: a leftover of the backup's to keep,
+// then the backup the click replaces, which an earlier copy already holds.
+// The plan follows the copies as the first keeping moves them: the copy of
+// the same bytes has moved down a place by the second, and goes from there.
+TEST_F(EarlierCopies, TwoKeepingsOfOneFileInOneClickFollowTheCopiesAsTheyMove) {
+  const std::string backup = SystemHostsGuard::Backup();
+  WriteBytes(backup, "the original\r\n");
+  WriteBytes(Kept(backup, 1), "the original\r\n");
+  WriteBytes(hosts::SetAsideName(backup), "an older backup, left by a swap\r\n");
+
+  RemoveAdsOver("the user's newer file\r\n");
+
+  EXPECT_EQ(shown, std::vector<std::string>{"修改成功"});
+  EXPECT_EQ(Content(backup), "the user's newer file\r\n");
+  EXPECT_EQ(KeptCopies(backup), (std::vector<std::optional<std::string>>{
+                                    "the original\r\n", "an older backup, left by a swap\r\n",
+                                    std::nullopt, std::nullopt}));
+  EXPECT_FALSE(Exists(hosts::SetAsideName(backup)));
+}
+
+// A keeping that fails once the swap is done (an earlier copy held for a
+// moment by another program, after the click looked) needs no box: the file
+// the swap set aside waits under its set-aside name, and the next click that
+// writes keeps it.
+BOOL WINAPI FirstCopyHeld(LPCSTR from, LPCSTR to, DWORD flags) {
+  if (lstrcmpiA(from, Kept(SystemHostsGuard::Backup(), 1).c_str()) == 0) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  return MoveFileExA(from, to, flags);
+}
+
+TEST_F(EarlierCopies, AKeepingThatFailsAfterTheSwapLeavesTheFileForTheNextClick) {
+  const std::string backup = SystemHostsGuard::Backup();
+  WriteBytes(backup, "the original\r\n");
+  WriteBytes(Kept(backup, 1), "an older backup\r\n");
+  {
+    const FileCallsOverride held(
+        FileCallsWith([](vcl::FileCalls& calls) { calls.moveFileEx = FirstCopyHeld; }));
+    RemoveAdsOver("the user's newer file\r\n");
+  }
+  EXPECT_EQ(shown, std::vector<std::string>{"修改成功"});
+  EXPECT_EQ(Content(backup), "the user's newer file\r\n");
+  EXPECT_EQ(Content(hosts::SetAsideName(backup)), "the original\r\n");
+  EXPECT_EQ(Content(Kept(backup, 1)), "an older backup\r\n");
+
+  shown.clear();
+  RemoveAdsOver("the user's newest file\r\n");
+
+  EXPECT_EQ(shown, std::vector<std::string>{"修改成功"});
+  EXPECT_EQ(KeptCopies(backup), (std::vector<std::optional<std::string>>{
+                                    "the user's newer file\r\n", "the original\r\n",
+                                    "an older backup\r\n", std::nullopt}));
+  EXPECT_FALSE(Exists(hosts::SetAsideName(backup)));
+}
+
 // A user's files under names like ours are never read nor touched.
 TEST_F(EarlierCopies, UsersFilesUnderNamesLikeOursAreNeverTouched) {
   const std::vector<std::string> names = {"hosts.old", "hostsbak.1", "hostsbak.vexmora-4",
