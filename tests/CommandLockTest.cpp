@@ -231,6 +231,11 @@ TEST_F(TwoCopies, ARequestToEndTheProgramWaitsForTheCommandToFinishWhole) {
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
   EXPECT_EQ(WaitForSingleObject(askedToEnd.Get(), 0), WAIT_OBJECT_0) << "the request never came";
   EXPECT_TRUE(said.empty()) << "a box while the program ends";
+  // Should the command still be at work, the case ends only once it is done.
+  for (int waited = 0; ReadBytes(SystemHostsGuard::Hosts()) != kList && waited < 30000;
+       waited += 100) {
+    Sleep(100);
+  }
   // The request is this thread's to keep: the next case starts without it.
   MSG quit;
   while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
