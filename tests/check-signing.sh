@@ -311,31 +311,43 @@ echo "== a time-stamping address with a user name and password"
 tsa_password="tsa-pass-$RANDOM$RANDOM"
 pack "$work/kept"
 before=$(sums "$work/kept")
-: >"$work/command-lines"
-: >"$work/seen-command-lines"
-: >"$work/sweeps"
-watch_command_lines() {
+# Reads every process's command line again and again, with bash builtins
+# alone, so that its own carries nothing. $1: the secret; $2: where command
+# lines holding it go; $3: where a line goes for each sweep.
+watch_for() {
   local file line arguments
   while :; do
     for file in /proc/[0-9]*/cmdline; do
       { mapfile -d '' -t arguments <"$file"; } 2>/dev/null || continue
       line="${arguments[*]}"
-      [[ $line != *"$tsa_password"* ]] || echo "$line" >>"$work/seen-command-lines"
+      [[ $line != *"$1"* ]] || echo "$line" >>"$2"
     done
-    echo >>"$work/sweeps"
+    echo >>"$3"
   done
 }
-watch_command_lines &
-watcher=$!
-# Exported, never handed to env: the test's own command lines carry no password.
-(
-  export VEXMORA_SIGN_PKCS12="$work/rsa.p12" VEXMORA_SIGN_TIMESTAMP="http://builder:$tsa_password@127.0.0.1:$tsa_port/"
-  VEXMORA_SIGN_PASSWORD=$(cat "$work/rsa.password")
-  export VEXMORA_SIGN_PASSWORD
-  pack "$work/kept"
-) >"$work/credentials.out" 2>&1 && made=yes || made=no
-kill "$watcher" 2>/dev/null
-wait "$watcher" 2>/dev/null || true
+# Packs into $work/kept with the RSA certificate and the variables given as
+# NAME=VALUE, exported, never handed to env (the test's own command lines
+# then carry no secret), while watch_for reads every command line for $1.
+# What it said goes to $2; made says whether a release was made.
+pack_watching() {
+  local secret=$1 out=$2 watcher assignment
+  shift 2
+  : >"$work/command-lines" >"$work/seen-command-lines" >"$work/sweeps"
+  watch_for "$secret" "$work/seen-command-lines" "$work/sweeps" &
+  watcher=$!
+  (
+    unset no_proxy NO_PROXY
+    export VEXMORA_SIGN_PKCS12="$work/rsa.p12"
+    for assignment; do export "$assignment"; done
+    VEXMORA_SIGN_PASSWORD=$(cat "$work/rsa.password")
+    export VEXMORA_SIGN_PASSWORD
+    pack "$work/kept"
+  ) >"$out" 2>&1 && made=yes || made=no
+  kill "$watcher" 2>/dev/null
+  wait "$watcher" 2>/dev/null || true
+}
+pack_watching "$tsa_password" "$work/credentials.out" \
+  "VEXMORA_SIGN_TIMESTAMP=http://builder:$tsa_password@127.0.0.1:$tsa_port/"
 [ "$made" = no ] && pass "an address with credentials makes no release" ||
   fail "an address with credentials made a release"
 grep -q "carries a user name and password" "$work/credentials.out" &&
@@ -403,17 +415,6 @@ fi
 # signed; a proxy so written is named without them. Either way the password
 # is in no output and on no process's command line.
 echo "== credentials however an address is written"
-watch_for() { # $1: the secret; $2: where command lines holding it go; $3: one line a sweep
-  local file line arguments
-  while :; do
-    for file in /proc/[0-9]*/cmdline; do
-      { mapfile -d '' -t arguments <"$file"; } 2>/dev/null || continue
-      line="${arguments[*]}"
-      [[ $line != *"$1"* ]] || echo "$line" >>"$2"
-    done
-    echo >>"$3"
-  done
-}
 for form in "no scheme|builder:PW@127.0.0.1:PORT/" "a slash|http://builder:pa/PW@127.0.0.1:PORT/" \
   "an at sign|http://builder:pa@PW@127.0.0.1:PORT/" "a colon|http://builder:pa:PW@127.0.0.1:PORT/" \
   "escaped|http://builder:pa%2FPW@127.0.0.1:PORT/"; do
@@ -423,20 +424,7 @@ for form in "no scheme|builder:PW@127.0.0.1:PORT/" "a slash|http://builder:pa/PW
   address=${address//PW/$secret}
   address=${address//PORT/$silent_port}
   for variable in VEXMORA_SIGN_TIMESTAMP http_proxy; do
-    : >"$work/command-lines" >"$work/seen-command-lines" >"$work/sweeps"
-    watch_for "$secret" "$work/seen-command-lines" "$work/sweeps" &
-    watcher=$!
-    # Exported, never handed to env: the test's own command lines carry none.
-    (
-      unset no_proxy NO_PROXY
-      export VEXMORA_SIGN_PKCS12="$work/rsa.p12" VEXMORA_SIGN_TIMESTAMP="$stamp_url"
-      export "$variable=$address"
-      VEXMORA_SIGN_PASSWORD=$(cat "$work/rsa.password")
-      export VEXMORA_SIGN_PASSWORD
-      pack "$work/kept"
-    ) >"$work/form.out" 2>&1 && made=yes || made=no
-    kill "$watcher" 2>/dev/null
-    wait "$watcher" 2>/dev/null || true
+    pack_watching "$secret" "$work/form.out" "VEXMORA_SIGN_TIMESTAMP=$stamp_url" "$variable=$address"
     what="$label in $variable"
     if [ "$made" = yes ]; then
       fail "$what: a release was made"
