@@ -1,8 +1,9 @@
 # Registers a GoogleTest program's cases with CTest a suite or a few at a
 # time: one entry, and so one process, per group of suites
 # (--gtest_filter=Suite.*:Other.*). One process per case would start Wine for
-# each, a second or more under the emulated 32-bit loader. The cases are listed when CTest runs, as gtest_discover_tests
-# lists them, and each still prints its own name and result.
+# each, a second or more under the emulated 32-bit loader. The cases are
+# listed when CTest runs, as gtest_discover_tests lists them, and each still
+# prints its own name and result.
 #
 # gtest_add_suites(TARGET
 #   [EXCLUDE name...]         suites, or full case names, registered otherwise

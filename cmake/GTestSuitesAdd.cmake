@@ -1,6 +1,7 @@
 # Run by CTest as it reads the tests (see GTestSuites.cmake): lists the
-# program's cases and adds an entry for each suite and each case that needs a
-# process of its own. The list is kept beside the program until it is rebuilt.
+# program's cases and adds an entry for each group of suites and each case
+# that needs a process of its own. The list is kept beside the program until
+# it is rebuilt.
 
 set(listing "${gtest_program}.cases")
 if(NOT EXISTS "${listing}" OR "${gtest_program}" IS_NEWER_THAN "${listing}")
