@@ -48,7 +48,13 @@ exit $status
 '
 
 if [ "$(id -u)" -ne 0 ]; then
-  WINEPREFIX=${WINEPREFIX:?}-ordinary bash -c "$run_cases" run-cases "$stage" "${cases[@]}"
+  . "$source/script/wine-env"
+  copy=${WINEPREFIX:?}-ordinary
+  if [ ! -f "$copy/.vexmora-ready" ]; then
+    prefix_copy "$WINEPREFIX" "$copy"
+    touch "$copy/.vexmora-ready"
+  fi
+  WINEPREFIX=$copy bash -c "$run_cases" run-cases "$stage" "${cases[@]}"
   exit
 fi
 

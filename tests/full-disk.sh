@@ -13,11 +13,7 @@ if ! unshare --mount true 2>/dev/null; then
   exit 77
 fi
 if [ ! -f "$copy/.vexmora-ready" ]; then
-  rm -rf "$copy"
-  # Linked, not copied (the DLLs are large and never written); the registry,
-  # which Wine rewrites, is copied.
-  cp -al "$base" "$copy"
-  for reg in "$copy"/*.reg; do cp --remove-destination "$base/$(basename "$reg")" "$reg"; done
+  prefix_copy "$base" "$copy"
   touch "$copy/.vexmora-ready"
 fi
 export WINEPREFIX=$copy

@@ -19,8 +19,7 @@ base=${WINEPREFIX:?}
 export WINEPREFIX=$base-$name
 . "$(dirname "$0")/../script/wine-env"
 if [ ! -f "$WINEPREFIX/.vexmora-ready" ]; then
-  rm -rf "$WINEPREFIX"
-  cp -a "$base" "$WINEPREFIX"
+  prefix_copy "$base" "$WINEPREFIX"
   set -- "${settings[@]}" -- "$@"
   while [ "$1" != "--" ]; do
     key=${1%\\*}
