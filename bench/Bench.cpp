@@ -5,6 +5,8 @@
 //   vexmora_bench memory MIB             extra working set while copying a file
 //   vexmora_bench startup RUNS EXE...    process start until its window is visible
 //   vexmora_bench click MIB RUNS         what a click reads to decide (ClickBench.cpp)
+//   vexmora_bench click-questions HOSTS BACKUP NEW
+//                                        one click's questions, for click's own use
 
 #include "bench/ClickBench.h"
 #include "bench/Measure.h"
@@ -370,6 +372,9 @@ int main(int argc, char** argv) {
   }
   if (mode == "click" && argc == 4) {
     return Click(std::atoi(argv[2]), std::atoi(argv[3]));
+  }
+  if (mode == "click-questions" && argc == 5) {
+    return ClickQuestions(argv[2], argv[3], argv[4]);
   }
   if (mode == "startup" && argc >= 4) {
     return Startup(std::atoi(argv[2]), argc - 3, argv + 3);

@@ -4,52 +4,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace hosts {
 
 namespace {
-
-// splitmix64's finaliser: every bit of the value moves every bit of the result.
-std::uint64_t Mixed(std::uint64_t value) {
-  value ^= value >> 30;
-  value *= 0xBF58476D1CE4E5B9u;
-  value ^= value >> 27;
-  value *= 0x94D049BB133111EBu;
-  return value ^ (value >> 31);
-}
-
-// Eight bytes at a time (x86 at either width reads them little-endian alike),
-// one multiplication each, the whole mixed once at the end; notes whether any
-// byte is beyond ASCII.
-std::uint64_t Hash(const char* bytes, std::size_t count, bool& ascii) {
-  constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15u;
-  std::uint64_t hash = count * kOdd;
-  std::uint64_t highBits = 0;
-  std::size_t at = 0;
-  for (; count - at >= 8; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + at, 8);
-    highBits |= word;
-    hash = (hash ^ word) * kOdd;
-    hash ^= hash >> 29;
-  }
-  if (at < count) {
-    std::uint64_t word = 0;
-    for (unsigned shift = 0; at < count; ++at, shift += 8) {
-      word |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at])) << shift;
-    }
-    highBits |= word;
-    hash = (hash ^ word) * kOdd;
-  }
-  ascii = (highBits & 0x8080808080808080u) == 0;
-  return Mixed(hash);
-}
-
-std::uint64_t Hash(const std::string& bytes) {
-  bool ascii = false;
-  return Hash(bytes.data(), bytes.size(), ascii);
-}
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool ValidUtf8(const unsigned char* bytes, std::size_t count) {
@@ -134,17 +94,99 @@ template <class Units> void AppendUtf16AsUtf8(const Units& units, std::string& t
   }
 }
 
-// Our marker line without the checksum after it.
-std::size_t WithoutChecksum(const char* text, std::size_t count) {
+// Where our marker line's checksum starts and ends, the tag with it: the tag
+// right after the marker, then eight hex digits. Nothing for any other line.
+struct Checksum {
+  std::size_t start;
+  std::size_t end;
+};
+
+bool HexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool ChecksumIn(const char* text, std::size_t count, Checksum& checksum) {
   constexpr std::size_t marker = sizeof ReplacementMarker - 1;
   constexpr std::size_t tag = sizeof ChecksumTag - 1;
-  if (count >= marker + tag && text[0] == ReplacementMarker[0] &&
-      std::memcmp(text, ReplacementMarker, marker) == 0 &&
-      std::memcmp(text + marker, ChecksumTag, tag) == 0) {
-    return marker;
+  constexpr std::size_t digits = 8;
+  if (count < marker + tag + digits || text[0] != ReplacementMarker[0] ||
+      std::memcmp(text, ReplacementMarker, marker) != 0 ||
+      std::memcmp(text + marker, ChecksumTag, tag) != 0 ||
+      !std::all_of(text + marker + tag, text + marker + tag + digits, HexDigit)) {
+    return false;
   }
-  return count;
+  checksum = {marker, marker + tag + digits};
+  return true;
 }
+
+bool AllAscii(const char* bytes, std::size_t count) {
+  std::uint64_t seen = 0;
+  std::size_t at = 0;
+  for (; count - at >= 8; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, 8);
+    seen |= word;
+  }
+  for (; at < count; ++at) {
+    seen |= static_cast<unsigned char>(bytes[at]);
+  }
+  return (seen & 0x8080808080808080u) == 0;
+}
+
+// How the ANSI code page's characters are cut from their bytes, to read a long
+// line in parts that end where a character does.
+struct CodePageBytes {
+  UINT maxCharSize = 1;
+  bool lead[256] = {};
+
+  CodePageBytes() {
+    CPINFO info{};
+    if (!GetCPInfo(CP_ACP, &info)) {
+      return;
+    }
+    maxCharSize = info.MaxCharSize;
+    for (int range = 0; range + 1 < MAX_LEADBYTES && info.LeadByte[range] != 0; range += 2) {
+      for (int value = info.LeadByte[range]; value <= info.LeadByte[range + 1]; ++value) {
+        lead[value] = true;
+      }
+    }
+  }
+
+  // The longest start of count bytes, from a character's first byte, that
+  // cuts none of its characters in two.
+  std::size_t WholeCharacters(const unsigned char* bytes, std::size_t count) const {
+    if (maxCharSize == 1) {
+      return count;
+    }
+    if (maxCharSize == 2) {
+      std::size_t at = 0;
+      while (at < count) {
+        const std::size_t size = lead[bytes[at]] ? 2 : 1;
+        if (at + size > count) {
+          break;
+        }
+        at += size;
+      }
+      return at;
+    }
+    // A UTF-8 code page: the cut goes before a lead byte.
+    std::size_t at = count;
+    while (at > 0 && count - at < 4 && (bytes[at - 1] & 0xC0) == 0x80) {
+      --at;
+    }
+    return at > 0 && bytes[at - 1] >= 0xC0 ? at - 1 : at;
+  }
+};
+
+const CodePageBytes& AnsiCodePage() {
+  static const CodePageBytes bytes;
+  return bytes;
+}
+
+// A long line is read in the code page this many bytes at a time.
+constexpr std::size_t kAnsiPart = 32768;
+// and a wide one hashed once this much of it is waiting.
+constexpr std::size_t kWidePart = 65536;
 
 std::size_t WithoutTrailingBlanks(const char* text, std::size_t count) {
   while (count > 0 && (text[count - 1] == ' ' || text[count - 1] == '\t')) {
@@ -181,9 +223,10 @@ const char* LineEnd(const char* at, const char* end, bool& high) {
 
 } // namespace
 
-LineReader::LineReader(TextForm form) : form_(form), decoder_(form) {}
+LineReader::LineReader(TextForm form, const LineKey& key, bool inAnsi)
+    : form_(form), key_(key), hasher_(key), decoder_(form), inAnsi_(inAnsi), flushAt_(kWidePart) {}
 
-void LineReader::Feed(const unsigned char* bytes, std::size_t count, std::vector<LineText>& lines) {
+void LineReader::Feed(const unsigned char* bytes, std::size_t count, LineHashes& lines) {
   if (form_.encoding != Encoding::Bytes) {
     characters_.clear();
     decoder_.Feed(bytes, count, characters_);
@@ -191,7 +234,7 @@ void LineReader::Feed(const unsigned char* bytes, std::size_t count, std::vector
       if (EndsALine(character)) {
         EndWideLine(lines);
       } else {
-        wideLine_.push_back(character);
+        PutWide(character);
       }
     }
     return;
@@ -216,11 +259,13 @@ void LineReader::Feed(const unsigned char* bytes, std::size_t count, std::vector
   }
 }
 
-void LineReader::Finish(std::vector<LineText>& lines) {
+void LineReader::Finish(LineHashes& lines) {
   if (form_.encoding != Encoding::Bytes) {
     characters_.clear();
     decoder_.Finish(characters_);
-    wideLine_.insert(wideLine_.end(), characters_.begin(), characters_.end());
+    for (const char32_t character : characters_) {
+      PutWide(character);
+    }
     EndWideLine(lines);
     return;
   }
@@ -229,42 +274,69 @@ void LineReader::Finish(std::vector<LineText>& lines) {
 }
 
 // A UTF-8 byte-order mark inside the line starts another.
-void LineReader::EndByteLine(const char* bytes, std::size_t count, bool mayHoldAMark,
-                             std::vector<LineText>& lines) {
+void LineReader::EndByteLine(const char* bytes, std::size_t count, bool mayBeHigh,
+                             LineHashes& lines) {
   const char* const end = bytes + count;
-  if (mayHoldAMark) {
+  if (mayBeHigh) {
     for (const char* at = bytes; end - at >= 3; ++at) {
       if (std::memcmp(at, kUtf8ByteOrderMark, 3) == 0) {
-        AddByteLine(bytes, static_cast<std::size_t>(at - bytes), lines);
+        AddByteLine(bytes, static_cast<std::size_t>(at - bytes), true, lines);
         bytes = at + 3;
         at += 2;
       }
     }
   }
-  AddByteLine(bytes, static_cast<std::size_t>(end - bytes), lines);
+  AddByteLine(bytes, static_cast<std::size_t>(end - bytes), mayBeHigh, lines);
 }
 
-void LineReader::AddByteLine(const char* bytes, std::size_t count, std::vector<LineText>& lines) {
-  count = WithoutChecksum(bytes, WithoutTrailingBlanks(bytes, count));
+void LineReader::AddByteLine(const char* bytes, std::size_t count, bool mayBeHigh,
+                             LineHashes& lines) {
+  count = WithoutTrailingBlanks(bytes, count);
   if (count == 0) {
     return;
   }
-  bool ascii = false;
-  const std::uint64_t hash = Hash(bytes, count, ascii);
-  if (ascii) {
-    lines.push_back({hash, hash});
+  Checksum checksum{};
+  if (ChecksumIn(bytes, count, checksum)) {
+    withoutSum_.assign(bytes, checksum.start);
+    withoutSum_.append(bytes + checksum.end, count - checksum.end);
+    bytes = withoutSum_.data();
+    count = withoutSum_.size();
+  }
+  if (!mayBeHigh || AllAscii(bytes, count)) {
+    lines.push_back(HashLine(key_, bytes, count, LineDomain::Text));
     return;
   }
-  utf8_ = utf8_ && ValidUtf8(reinterpret_cast<const unsigned char*>(bytes), count);
-  text_.clear();
-  if (ReadInTheAnsiCodePage(bytes, count)) {
-    AppendUtf16AsUtf8(ansi_, text_);
-  } else {
-    // Not text in the code page either: its bytes, in a form no text takes.
-    text_ = '\xFE';
-    text_.append(bytes, count);
+  if (!inAnsi_) {
+    if (ValidUtf8(reinterpret_cast<const unsigned char*>(bytes), count)) {
+      beyondAsciiAsUtf8_ = true;
+      lines.push_back(HashLine(key_, bytes, count, LineDomain::Text));
+      return;
+    }
+    inAnsi_ = true;
+    readAgain_ = beyondAsciiAsUtf8_;
   }
-  lines.push_back({hash, Hash(text_)});
+  lines.push_back(AnsiHash(bytes, count));
+}
+
+// The line read in the ANSI code page, a part at a time. Bytes that are no
+// text in it hash as bytes, in a form no text takes.
+std::uint64_t LineReader::AnsiHash(const char* bytes, std::size_t count) {
+  hasher_.Reset();
+  for (std::size_t at = 0; at < count;) {
+    std::size_t part = std::min(kAnsiPart, count - at);
+    if (at + part < count) {
+      part =
+          AnsiCodePage().WholeCharacters(reinterpret_cast<const unsigned char*>(bytes + at), part);
+    }
+    if (part == 0 || !ReadInTheAnsiCodePage(bytes + at, part)) {
+      return HashLine(key_, bytes, count, LineDomain::Bytes);
+    }
+    ansiText_.clear();
+    AppendUtf16AsUtf8(ansi_, ansiText_);
+    hasher_.Feed(ansiText_.data(), ansiText_.size());
+    at += part;
+  }
+  return hasher_.Value(LineDomain::Text);
 }
 
 // Only where the characters turn back into the same bytes: a code page may
@@ -285,21 +357,61 @@ bool LineReader::ReadInTheAnsiCodePage(const char* bytes, std::size_t count) {
   return !defaulted && back == length && std::memcmp(backAgain_.data(), bytes, count) == 0;
 }
 
-void LineReader::EndWideLine(std::vector<LineText>& lines) {
-  text_.clear();
-  if (UnitSize(form_.encoding) == 2) {
-    AppendUtf16AsUtf8(wideLine_, text_);
-  } else {
-    for (const char32_t character : wideLine_) {
-      AppendUtf8(character, text_);
+void LineReader::PutWide(char32_t character) {
+  if (highSurrogate_ != 0) {
+    const char32_t high = highSurrogate_;
+    highSurrogate_ = 0;
+    if (LowSurrogate(character)) {
+      AppendUtf8(0x10000 + ((high - 0xD800) << 10) + (character - 0xDC00), text_);
+      return;
     }
+    AppendUtf8(high, text_);
   }
-  wideLine_.clear();
-  text_.resize(WithoutChecksum(text_.data(), WithoutTrailingBlanks(text_.data(), text_.size())));
-  if (!text_.empty()) {
-    const std::uint64_t hash = Hash(text_);
-    lines.push_back({hash, hash});
+  if (UnitSize(form_.encoding) == 2 && HighSurrogate(character)) {
+    highSurrogate_ = character;
+    return;
   }
+  AppendUtf8(character, text_);
+  if (text_.size() >= flushAt_) {
+    FlushWide(false);
+    flushAt_ = text_.size() + kWidePart;
+  }
+}
+
+// Hashes what waits of a wide line, but for trailing blanks, which count only
+// if more follows; at its start, without our checksum.
+void LineReader::FlushWide(bool lineEnds) {
+  std::size_t count = WithoutTrailingBlanks(text_.data(), text_.size());
+  if (!started_) {
+    if (count == 0) {
+      if (lineEnds) {
+        text_.clear();
+      }
+      return;
+    }
+    Checksum checksum{};
+    if (ChecksumIn(text_.data(), count, checksum)) {
+      text_.erase(checksum.start, checksum.end - checksum.start);
+      count -= checksum.end - checksum.start;
+    }
+    hasher_.Reset();
+    started_ = true;
+  }
+  hasher_.Feed(text_.data(), count);
+  text_.erase(0, lineEnds ? text_.size() : count);
+}
+
+void LineReader::EndWideLine(LineHashes& lines) {
+  if (highSurrogate_ != 0) {
+    AppendUtf8(highSurrogate_, text_);
+    highSurrogate_ = 0;
+  }
+  FlushWide(true);
+  if (started_) {
+    lines.push_back(hasher_.Value(LineDomain::Text));
+    started_ = false;
+  }
+  flushAt_ = kWidePart;
 }
 
 } // namespace hosts

@@ -1,13 +1,15 @@
 #pragma once
 // The lines of a list as text, whatever form it was saved in (TextForm.h): each
 // line without its trailing spaces and tabs, blank lines left out, and each
-// line's text reduced to a 64-bit hash of its characters, so that two large
-// lists are compared holding neither. Single-byte text is read as UTF-8 where
-// the whole file is valid UTF-8 and otherwise in the ANSI code page (936 on
-// Chinese Windows): a line hashes alike in UTF-8, in GBK and in UTF-16 or
-// UTF-32, whatever the form. Our marker line stands without its checksum,
-// which differs for every list.
+// line's text reduced to its hash under the comparison's key (LineHash.h), so
+// that two large lists are compared holding neither. Single-byte text is read
+// as UTF-8 where the whole file is valid UTF-8 and otherwise in the ANSI code
+// page (936 on Chinese Windows): a line hashes alike in UTF-8, in GBK and in
+// UTF-16 or UTF-32, whatever the form. On our marker line the checksum, the
+// eight hex digits after the tag, is set aside with its tag, since it differs
+// for every list; whatever else the line holds is the user's.
 
+#include "hosts/LineHash.h"
 #include "hosts/TextForm.h"
 
 #include <cstddef>
@@ -17,42 +19,53 @@
 
 namespace hosts {
 
-// A line's text read as UTF-8 and in the ANSI code page; the two are alike
-// for ASCII and in the wide forms. The UTF-8 one means nothing for a line
-// that is not valid UTF-8: the file is then read in the ANSI code page.
-struct LineText {
-  std::uint64_t asUtf8;
-  std::uint64_t asAnsi;
-};
+// The hashes of a block's lines, in order.
+using LineHashes = std::vector<std::uint64_t>;
 
+// Single bytes are read as UTF-8 until a line shows the file is not: from that
+// line on they are read in the ANSI code page, and if lines beyond ASCII were
+// read as UTF-8 before it, the file is to be read again, in the ANSI code page
+// from its start.
 class LineReader {
 public:
-  explicit LineReader(TextForm form);
+  LineReader(TextForm form, const LineKey& key, bool inAnsi = false);
 
   // Appends the lines the bytes complete.
-  void Feed(const unsigned char* bytes, std::size_t count, std::vector<LineText>& lines);
+  void Feed(const unsigned char* bytes, std::size_t count, LineHashes& lines);
   // Appends the last line.
-  void Finish(std::vector<LineText>& lines);
-  // Whether the file, as far as read, is to be read as UTF-8 (always so in the
-  // wide forms).
-  bool Utf8() const { return utf8_; }
+  void Finish(LineHashes& lines);
+  // Whether the file, as far as read, is read as UTF-8 (always so in the wide
+  // forms).
+  bool Utf8() const { return !inAnsi_; }
+  // Whether lines given so far were read as UTF-8 in a file that is not.
+  bool ReadAgainInAnsi() const { return readAgain_; }
 
 private:
-  void EndByteLine(const char* bytes, std::size_t count, bool mayHoldAMark,
-                   std::vector<LineText>& lines);
-  void AddByteLine(const char* bytes, std::size_t count, std::vector<LineText>& lines);
-  void EndWideLine(std::vector<LineText>& lines);
+  void EndByteLine(const char* bytes, std::size_t count, bool mayBeHigh, LineHashes& lines);
+  void AddByteLine(const char* bytes, std::size_t count, bool mayBeHigh, LineHashes& lines);
+  std::uint64_t AnsiHash(const char* bytes, std::size_t count);
   bool ReadInTheAnsiCodePage(const char* bytes, std::size_t count);
+  void PutWide(char32_t character);
+  void FlushWide(bool lineEnds);
+  void EndWideLine(LineHashes& lines);
 
   TextForm form_;
+  LineKey key_;
+  LineHasher hasher_;
   TextDecoder decoder_;
-  bool utf8_ = true;
-  std::string pending_;       // the single-byte line so far
-  Characters characters_;     // a block's wide characters
-  Characters wideLine_;       // the wide line so far
-  std::string text_;          // a line's characters in UTF-8
-  std::vector<wchar_t> ansi_; // a line read in the ANSI code page
-  std::string backAgain_;     // and written in it again
+  bool inAnsi_;
+  bool beyondAsciiAsUtf8_ = false;
+  bool readAgain_ = false;
+  std::string pending_;        // the single-byte line so far
+  std::string withoutSum_;     // our marker line without its checksum
+  Characters characters_;      // a block's wide characters
+  char32_t highSurrogate_ = 0; // the wide line's last unit, waiting for its pair
+  std::string text_;           // a wide line's characters in UTF-8 not yet hashed
+  bool started_ = false;       // whether the wide line's start is hashed
+  std::size_t flushAt_;        // text_'s size at which to hash what waits
+  std::vector<wchar_t> ansi_;  // part of a line read in the ANSI code page
+  std::string backAgain_;      // and written in it again
+  std::string ansiText_;       // and in UTF-8
 };
 
 } // namespace hosts

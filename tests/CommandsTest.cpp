@@ -257,6 +257,14 @@ const std::string kNewerExtendedWithBlanks =
 const std::string kNewerExtended =
     ListOfOurs("0.0.0.0 cupid.qiyi.com\r\n0.0.0.0 atm.youku.com\r\n192.168.1.20 nas.local\r\n");
 
+// The list with a note of the user's written after the checksum on its first
+// line.
+std::string WithANoteAfterTheChecksum(const std::string& list, const std::string& note) {
+  return list.substr(0, list.find("\r\n")) + note + list.substr(list.find("\r\n"));
+}
+const std::string kUtf8Note = " # \xE5\xAE\xB6\xE9\x87\x8C\xE7\x9A\x84 NAS"; // 家里的, UTF-8
+const std::string kGbkNote = " # 家里的 NAS";
+
 INSTANTIATE_TEST_SUITE_P(
     Lists, EditedList,
     ::testing::Values(
@@ -387,6 +395,24 @@ INSTANTIATE_TEST_SUITE_P(
                        kEditedList + "# 家里的 NAS\r\n# \xC3\xA9\r\n", kOriginal,
                        kNewerExtended + kUtf8Comment + "# \xE8\x8C\x85\r\n", kOriginal, kInstalled,
                        kNewerExtended + kUtf8Comment + "# \xE8\x8C\x85\r\n"},
+        // On our first line only the checksum is ours: a note after it is the
+        // user's, in any form.
+        SystemFileCase{"WithANoteAfterTheChecksumChangesNothing",
+                       WithANoteAfterTheChecksum(kOlderList, kUtf8Note), kOriginal,
+                       WithANoteAfterTheChecksum(kOlderList, kUtf8Note), kOriginal, kKept},
+        SystemFileCase{
+            "WithANoteAfterTheChecksumInUtf16ChangesNothing",
+            Utf8InUnits(WithANoteAfterTheChecksum(kOlderList, kUtf8Note), 2, false, true),
+            kOriginal,
+            Utf8InUnits(WithANoteAfterTheChecksum(kOlderList, kUtf8Note), 2, false, true),
+            kOriginal, kKept},
+        SystemFileCase{"WithANoteAfterTheChecksumInGbkChangesNothing",
+                       WithANoteAfterTheChecksum(kOlderList, kGbkNote), kOriginal,
+                       WithANoteAfterTheChecksum(kOlderList, kGbkNote), kOriginal, kKept},
+        SystemFileCase{"WithANoteAfterTheChecksumThatTheNewListHasToo",
+                       WithANoteAfterTheChecksum(kOlderList, kGbkNote), kOriginal,
+                       WithANoteAfterTheChecksum(kNewerList, kUtf8Note), kOriginal, kInstalled,
+                       WithANoteAfterTheChecksum(kNewerList, kUtf8Note)},
         // Not ours: backed up as always, whatever its lines.
         SystemFileCase{"NotOursWithEveryLineInTheReplacementIsBackedUp",
                        "0.0.0.0 atm.youku.com\r\n", kOriginal, kNewerList,

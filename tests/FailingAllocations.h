@@ -16,7 +16,8 @@ public:
 };
 
 // While one of these lives, it counts the bytes its thread asks of operator
-// new: what a function holds is told from what it allocates.
+// new, and the most it holds at once: what a function holds is told from what
+// it allocates.
 class CountedAllocations {
 public:
   CountedAllocations();
@@ -25,6 +26,8 @@ public:
   ~CountedAllocations();
 
   std::size_t Bytes() const;
+  // The most the thread held at once of what it allocated meanwhile.
+  std::size_t MostHeld() const;
 };
 
 } // namespace testing_support

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace testing_support;
@@ -189,6 +190,82 @@ TEST(LargeList, EveryLineIsInHoldsOnlyTheSmallerList) {
     EXPECT_LT(allocations.Bytes(), bound);
   }
 }
+
+// A line the list repeats is held once: what the comparison holds at once
+// follows the distinct lines of the smaller list, at most 16 bytes each,
+// however dense its lines and in whichever form, beside a single-byte line
+// while it is read (three times its length while its buffer grows), and a
+// read's lines.
+struct DenseListCase {
+  const char* label;
+  std::string lines;
+  int unitSize; // 1: as they are; 2: in UTF-16, each byte a character
+  std::size_t distinct;
+  std::size_t longestSingleByteLine;
+  friend void PrintTo(const DenseListCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class DenseList : public ::testing::TestWithParam<DenseListCase> {};
+
+TEST_P(DenseList, HoldsEachDistinctLineOnce) {
+  const ScratchFolder folder;
+  const DenseListCase& c = GetParam();
+  const auto write = [&](const char* name, const std::string& text) {
+    WriteBytes(folder.File(name), c.unitSize == 1 ? text : InUnits(text, c.unitSize, false, true));
+  };
+  write("edited", ListOfOurs(c.lines) + "10.0.0.8 intranet\r\n");
+  write("extended", ListOfOurs(c.lines + "10.0.0.8 intranet\r\n") + "10.0.0.9 printer\r\n");
+  write("a line less", ListOfOurs(c.lines));
+  const std::size_t bound = 16 * c.distinct + 3 * c.longestSingleByteLine + (2 << 20);
+
+  for (const auto& [file, other, every] :
+       {std::tuple{"edited", "extended", true}, std::tuple{"extended", "edited", false},
+        std::tuple{"edited", "a line less", false}, std::tuple{"a line less", "edited", true}}) {
+    SCOPED_TRACE(std::string(file) + " in " + other);
+    const CountedAllocations allocations;
+    EXPECT_EQ(hosts::EveryLineIsIn(folder.File(file), folder.File(other)), every);
+    EXPECT_LT(allocations.MostHeld(), bound);
+  }
+}
+
+std::string OneCharacterLines(std::size_t size) {
+  std::string lines;
+  for (int i = 0; lines.size() < size; ++i) {
+    lines += static_cast<char>('a' + i % 26);
+    lines += "\n";
+  }
+  return lines;
+}
+
+std::string DistinctShortLines(std::size_t count) {
+  std::string lines;
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t rest = i, at = 0; at < 4; ++at, rest /= 62) {
+      lines += "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"[rest % 62];
+    }
+    lines += "\n";
+  }
+  return lines;
+}
+
+std::string OneGbkLine(std::size_t size) {
+  std::string line;
+  while (line.size() < size) {
+    line += "广告";
+  }
+  return line + "\r\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DenseList,
+    ::testing::Values(
+        DenseListCase{"OneCharacterEach", OneCharacterLines(4 << 20), 1, 28, 90},
+        DenseListCase{"OneCharacterEachInUtf16", OneCharacterLines(2 << 20), 2, 28, 0},
+        DenseListCase{"DistinctAndShort", DistinctShortLines(400000), 1, 400003, 90},
+        DenseListCase{"OneOfFourMebibytes", std::string(4 << 20, 'x') + "\r\n", 1, 3, 4 << 20},
+        DenseListCase{"OneOfFourMebibytesInGbk", OneGbkLine(4 << 20), 1, 3, 4 << 20},
+        DenseListCase{"OneOfTwoMebibytesInUtf16", std::string(2 << 20, 'x') + "\r\n", 2, 3, 0}),
+    [](const auto& param) { return std::string(param.param.label); });
 
 // Our marker line in each form, its first byte anywhere from well before the
 // end of the first read to past it, so that it lies across the boundary in
