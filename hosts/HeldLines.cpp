@@ -14,6 +14,7 @@ constexpr std::uint64_t kEmpty = 0;
 constexpr std::uint64_t kHeld = std::uint64_t{1} << 63;
 constexpr std::uint64_t kNotFound = 1;
 constexpr std::size_t kAhead = 16;
+constexpr std::size_t kSmall = 4096; // slots in a table: 8 MiB in all 256
 
 std::uint64_t SlotFor(std::uint64_t hash) {
   return kHeld | (hash << 1) | kNotFound;
@@ -91,7 +92,11 @@ void HeldLines::Add(const std::uint64_t* hashes, std::size_t count) {
     Table& table = tables_[which];
     const std::size_t most = table.count + starts_[which + 1] - starts_[which];
     if (5 * most > 4 * table.slots.size()) {
-      Grow(table, std::max({std::size_t{16}, table.slots.size() * 3 / 2, most * 5 / 4 + 1}));
+      // Doubled while small, by half once large: memory is cheap until it
+      // is large, and each step moves every line of the table.
+      const std::size_t grown =
+          table.slots.size() < kSmall ? table.slots.size() * 2 : table.slots.size() * 3 / 2;
+      Grow(table, std::max({std::size_t{16}, grown, most * 5 / 4 + 1}));
     }
   }
   EachByTable([](Table& table, std::uint64_t& slot, std::uint64_t hash) {

@@ -1,13 +1,14 @@
 #pragma once
 // The distinct lines of a list, each once by its hash (LineHash.h), with a note
 // of whether another list has it so far. Memory follows the distinct lines
-// alone, 10 to 15 bytes each, beside room for one batch more: 256 tables,
-// each open to linear probing and kept between 53 and 80 % full, so that a
-// table grows by half a 256th of the whole at a time and never holds two
-// copies of it all. Lines come a batch at a time: each table grows once for
-// the batch, to what it could need were every line new (growing line by line
-// moved each line twice more on average), and they are looked up table by
-// table, the slots of the next few asked for ahead.
+// alone, beside room for one batch more: 256 tables, each open to linear
+// probing and at most 80 % full, so that a table grows by a 256th of the
+// whole at a time and never holds two copies of it all. Tables double while
+// small and grow by half beyond 4,096 slots (a million in all): 10 to 20
+// bytes a line under some 800,000 lines, 10 to 15 beyond. Lines come a batch at a time: each table
+// grows once for the batch, to what it could need were every line new (growing line by line moved
+// each line twice more on average), and they are looked up table by table, the slots of the next
+// few asked for ahead.
 
 #include <cstddef>
 #include <cstdint>

@@ -192,7 +192,7 @@ TEST(LargeList, EveryLineIsInHoldsOnlyTheSmallerList) {
 }
 
 // A line the list repeats is held once: what the comparison holds at once
-// follows the distinct lines of the smaller list, at most 16 bytes each,
+// follows the distinct lines of the smaller list, at most 20 bytes each,
 // however dense its lines and in whichever form, beside a single-byte line
 // while it is read (three times its length while its buffer grows), and a
 // read's lines.
@@ -216,7 +216,7 @@ TEST_P(DenseList, HoldsEachDistinctLineOnce) {
   write("edited", ListOfOurs(c.lines) + "10.0.0.8 intranet\r\n");
   write("extended", ListOfOurs(c.lines + "10.0.0.8 intranet\r\n") + "10.0.0.9 printer\r\n");
   write("a line less", ListOfOurs(c.lines));
-  const std::size_t bound = 16 * c.distinct + 3 * c.longestSingleByteLine + (2 << 20);
+  const std::size_t bound = 20 * c.distinct + 3 * c.longestSingleByteLine + (2 << 20);
 
   for (const auto& [file, other, every] :
        {std::tuple{"edited", "extended", true}, std::tuple{"extended", "edited", false},
