@@ -10,8 +10,8 @@
 
 #include "bench/ClickBench.h"
 #include "bench/Measure.h"
-#include "hosts/CopyWholeFile.h"
-#include "hosts/ReplaceWholeFile.h"
+#include "files/CopyWholeFile.h"
+#include "files/ReplaceWholeFile.h"
 #include "vcl/Handles.h"
 
 #include <windows.h>

@@ -7,12 +7,12 @@
 #include "bench/ClickBench.h"
 
 #include "bench/Measure.h"
-#include "hosts/ContentMatch.h"
-#include "hosts/Crc32.h"
-#include "hosts/ListLines.h"
-#include "hosts/ReplaceWholeFile.h"
-#include "hosts/ReplacementMarker.h"
-#include "hosts/TextForm.h"
+#include "files/CompareFiles.h"
+#include "lists/Crc32.h"
+#include "lists/EveryLineIsIn.h"
+#include "files/ReplaceWholeFile.h"
+#include "lists/ReplacementMarker.h"
+#include "text/TextForm.h"
 #include "vcl/Handles.h"
 
 #include <windows.h>

@@ -10,11 +10,11 @@
 // Each sequence is drawn from its seed. A failure names the seed and the step;
 // VEXMORA_SEED=<seed> replays that one sequence alone.
 
-#include "hosts/Commands.h"
+#include "commands/Commands.h"
 
-#include "hosts/DnsCache.h"
-#include "hosts/HostsPaths.h"
-#include "hosts/ReplaceWholeFile.h"
+#include "commands/DnsCache.h"
+#include "files/HostsPaths.h"
+#include "files/ReplaceWholeFile.h"
 #include "tests/SystemHosts.h"
 #include "tests/TestFiles.h"
 #include "vcl/Exceptions.h"

@@ -3,10 +3,10 @@
 // never keeps the lock; and a copy that ended holding it leaves it to the next.
 // The other copy is played by threads holding the real named mutex.
 
-#include "hosts/CommandLock.h"
-#include "hosts/Commands.h"
+#include "commands/CommandLock.h"
+#include "commands/Commands.h"
 
-#include "hosts/DnsCache.h"
+#include "commands/DnsCache.h"
 #include "tests/SystemHosts.h"
 #include "tests/TestFiles.h"
 #include "vcl/Exceptions.h"

@@ -1,9 +1,9 @@
 // The two commands on the real fixed paths inside the test's Wine prefix.
 
-#include "hosts/Commands.h"
+#include "commands/Commands.h"
 
-#include "hosts/DnsCache.h"
-#include "hosts/ReplaceWholeFile.h"
+#include "commands/DnsCache.h"
+#include "files/ReplaceWholeFile.h"
 #include "tests/Raised.h"
 #include "tests/SystemHosts.h"
 #include "tests/TestFiles.h"

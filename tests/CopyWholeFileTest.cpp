@@ -1,6 +1,6 @@
-#include "hosts/CopyWholeFile.h"
+#include "files/CopyWholeFile.h"
 
-#include "hosts/ReplaceWholeFile.h"
+#include "files/ReplaceWholeFile.h"
 #include "tests/Raised.h"
 #include "tests/TestFiles.h"
 #include "vcl/Exceptions.h"

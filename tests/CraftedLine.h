@@ -1,8 +1,8 @@
 #pragma once
-// A line made to hash like another under one key (hosts/LineHash.h): what a
+// A line made to hash like another under one key (lists/LineHash.h): what a
 // comparison that hashed with a key known beforehand would take for it.
 
-#include "hosts/LineHash.h"
+#include "lists/LineHash.h"
 
 #include <cstdint>
 #include <string>

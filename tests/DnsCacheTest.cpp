@@ -1,8 +1,8 @@
 // The real DNS cache flush, as the commands make it after a change.
 
-#include "hosts/DnsCache.h"
+#include "commands/DnsCache.h"
 
-#include "hosts/Commands.h"
+#include "commands/Commands.h"
 #include "tests/SystemHosts.h"
 #include "tests/TestFiles.h"
 #include "vcl/Handles.h"

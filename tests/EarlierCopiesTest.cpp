@@ -1,11 +1,11 @@
 // Earlier backups, and a file of the user's a restore replaces, are kept under
 // names of the program's own beside them, three at most, the newest first.
 
-#include "hosts/Commands.h"
+#include "commands/Commands.h"
 
-#include "hosts/DnsCache.h"
-#include "hosts/EarlierCopies.h"
-#include "hosts/ReplaceWholeFile.h"
+#include "commands/DnsCache.h"
+#include "files/EarlierCopies.h"
+#include "files/ReplaceWholeFile.h"
 #include "tests/Raised.h"
 #include "tests/SystemHosts.h"
 #include "tests/TestFiles.h"

@@ -2,9 +2,9 @@
 // there): a command whose new hosts file does not fit leaves the hosts file
 // byte for byte as it was, and the user's file still comes back.
 
-#include "hosts/Commands.h"
+#include "commands/Commands.h"
 
-#include "hosts/ReplaceWholeFile.h"
+#include "files/ReplaceWholeFile.h"
 #include "tests/SystemHosts.h"
 #include "tests/TestFiles.h"
 #include "vcl/Exceptions.h"

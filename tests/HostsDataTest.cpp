@@ -2,7 +2,7 @@
 // and that it blocks every listed ad server, for IPv4 and IPv6, and nothing the
 // sites need.
 
-#include "hosts/ReplacementMarker.h"
+#include "lists/ReplacementMarker.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>

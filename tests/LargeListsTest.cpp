@@ -3,11 +3,11 @@
 // our marker is found in any form wherever it lies, across the boundary of
 // two reads too.
 
-#include "hosts/Commands.h"
-#include "hosts/ContentMatch.h"
-#include "hosts/ListLines.h"
-#include "hosts/ReplacementMarker.h"
-#include "hosts/TextForm.h"
+#include "commands/Commands.h"
+#include "files/CompareFiles.h"
+#include "lists/EveryLineIsIn.h"
+#include "lists/ReplacementMarker.h"
+#include "text/TextForm.h"
 
 #include "tests/FailingAllocations.h"
 #include "tests/SystemHosts.h"

@@ -9,11 +9,11 @@
 // FILE_ATTRIBUTE_REPARSE_POINT, opened as the file it leads to, removed by
 // DeleteFileA (RemoveDirectoryA for a directory link) as a name alone.
 
-#include "hosts/Commands.h"
+#include "commands/Commands.h"
 
-#include "hosts/DnsCache.h"
-#include "hosts/EarlierCopies.h"
-#include "hosts/ReplaceWholeFile.h"
+#include "commands/DnsCache.h"
+#include "files/EarlierCopies.h"
+#include "files/ReplaceWholeFile.h"
 #include "tests/Raised.h"
 #include "tests/SystemHosts.h"
 #include "tests/TestFiles.h"

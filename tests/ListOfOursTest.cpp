@@ -2,9 +2,9 @@
 // since: the CRC-32 of everything after the first line, written in that line;
 // and a list of ours in whatever form a tool saved it from the user's own file.
 
-#include "hosts/Crc32.h"
-#include "hosts/ReplacementMarker.h"
-#include "hosts/TextForm.h"
+#include "lists/Crc32.h"
+#include "lists/ReplacementMarker.h"
+#include "text/TextForm.h"
 
 #include "tests/Raised.h"
 #include "tests/TestFiles.h"

@@ -6,10 +6,10 @@
 // them all: a leftover set-aside file to keep beside each file, and three
 // earlier copies of each, so every keeping drops a copy and moves the others.
 
-#include "hosts/Commands.h"
+#include "commands/Commands.h"
 
-#include "hosts/EarlierCopies.h"
-#include "hosts/ReplaceWholeFile.h"
+#include "files/EarlierCopies.h"
+#include "files/ReplaceWholeFile.h"
 #include "tests/SystemHosts.h"
 #include "tests/TestFiles.h"
 #include "vcl/Exceptions.h"

@@ -1,7 +1,7 @@
 // The whole-or-nothing replace: the new content is written and flushed under
 // another name, then swapped in; every failure leaves the destination as it was.
 
-#include "hosts/ReplaceWholeFile.h"
+#include "files/ReplaceWholeFile.h"
 
 #include "tests/Raised.h"
 #include "tests/TestFiles.h"

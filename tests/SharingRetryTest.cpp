@@ -5,10 +5,10 @@
 // Played through the file-call seam on the real paths, one call refused at a
 // time, with the waits counted instead of slept.
 
-#include "hosts/Commands.h"
+#include "commands/Commands.h"
 
-#include "hosts/DnsCache.h"
-#include "hosts/ReplaceWholeFile.h"
+#include "commands/DnsCache.h"
+#include "files/ReplaceWholeFile.h"
 #include "tests/SystemHosts.h"
 #include "tests/TestFiles.h"
 #include "vcl/Exceptions.h"

@@ -1,6 +1,6 @@
 #include "tests/SystemHosts.h"
 
-#include "hosts/ReplaceWholeFile.h"
+#include "files/ReplaceWholeFile.h"
 #include "tests/TestFiles.h"
 
 #include <windows.h>

@@ -4,7 +4,7 @@
 // both back on exit. The program's own staged and set-aside files are removed
 // on entry and on exit, so one test that fails half way spills into no other.
 
-#include "hosts/HostsPaths.h"
+#include "files/HostsPaths.h"
 
 #include <map>
 #include <optional>

@@ -2,7 +2,7 @@
 // Helpers shared by the tests: scratch folders, whole-file reads and writes,
 // and a scoped swap of the stream's system calls.
 
-#include "hosts/DnsCache.h"
+#include "commands/DnsCache.h"
 #include "vcl/FileCalls.h"
 
 #include <windows.h>

@@ -17,7 +17,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # GCC runtime is under the GCC Runtime Library Exception (said in the notices).
 component() {
   case $1 in
-    libui.a | libhosts.a | libvcl.a | *.obj | *.res) echo ours ;;
+    libui.a | libcommands.a | liblists.a | libtext.a | libfiles.a | libvcl.a | *.obj | *.res) echo ours ;;
     libjpeg.a) echo libjpeg-turbo ;;
     libpthread.a | libwinpthread.a) echo winpthreads ;;
     crt2.o | libmingw32.a | libmingwex.a | libmoldname.a | libmsvcrt.a | lib*32.a) echo "MinGW-w64 runtime" ;;

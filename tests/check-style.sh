@@ -10,5 +10,5 @@ if ! command -v clang-format-14 >/dev/null; then
   echo "SKIP: clang-format-14 is not installed (Debian 12 has it; script/bootstrap installs it there)"
   exit 77
 fi
-find app ui hosts vcl tests bench -name '*.cpp' -o -name '*.h' | sort |
+find app ui commands lists text files vcl tests bench -name '*.cpp' -o -name '*.h' | sort |
   xargs clang-format-14 --dry-run --Werror

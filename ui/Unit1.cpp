@@ -1,6 +1,6 @@
 #include "ui/Unit1.h"
 
-#include "hosts/Commands.h"
+#include "commands/Commands.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Resources.h"
 

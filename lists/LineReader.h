@@ -9,8 +9,8 @@
 // eight hex digits after the tag, is set aside with its tag, since it differs
 // for every list; whatever else the line holds is the user's.
 
-#include "hosts/LineHash.h"
-#include "hosts/TextForm.h"
+#include "lists/LineHash.h"
+#include "text/TextForm.h"
 
 #include <cstddef>
 #include <cstdint>

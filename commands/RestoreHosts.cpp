@@ -1,11 +1,11 @@
-#include "hosts/Commands.h"
+#include "commands/Commands.h"
 
-#include "hosts/CommandLock.h"
-#include "hosts/ContentMatch.h"
-#include "hosts/DnsCache.h"
-#include "hosts/HostsPaths.h"
-#include "hosts/KeepingPlan.h"
-#include "hosts/ReplaceWholeFile.h"
+#include "commands/CommandLock.h"
+#include "files/CompareFiles.h"
+#include "commands/DnsCache.h"
+#include "files/HostsPaths.h"
+#include "commands/KeepingPlan.h"
+#include "files/ReplaceWholeFile.h"
 #include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
 

@@ -1,4 +1,4 @@
-#include "hosts/Crc32.h"
+#include "lists/Crc32.h"
 
 #include <array>
 

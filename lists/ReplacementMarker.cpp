@@ -1,8 +1,8 @@
-#include "hosts/ReplacementMarker.h"
+#include "lists/ReplacementMarker.h"
 
-#include "hosts/Crc32.h"
-#include "hosts/ShippedWithoutChecksum.h"
-#include "hosts/LineStartSearch.h"
+#include "lists/Crc32.h"
+#include "lists/ShippedWithoutChecksum.h"
+#include "text/LineStartSearch.h"
 #include "vcl/HeapBlock.h"
 #include "vcl/Streams.h"
 

@@ -4,7 +4,7 @@
 // searched for, and where they are found gives the alignment. A file is read
 // once, a block at a time, at about the speed of reading it.
 
-#include "hosts/TextForm.h"
+#include "text/TextForm.h"
 #include "vcl/Streams.h"
 
 #include <cstddef>

@@ -69,7 +69,7 @@ private:
 // bytes and whitespace (spaces, tabs, CR, LF), what an editor leaves of an
 // emptied file or an interrupted write leaves on NTFS. Reads no further than
 // its first other character. Raises EFOpenError or EReadError as the
-// comparisons do (ContentMatch.h).
+// comparisons do (CompareFiles.h).
 bool IsBlank(const std::string& fileName);
 
 } // namespace hosts

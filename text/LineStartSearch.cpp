@@ -1,6 +1,6 @@
-#include "hosts/LineStartSearch.h"
+#include "text/LineStartSearch.h"
 
-#include "hosts/FileChunks.h"
+#include "files/FileChunks.h"
 
 #include <algorithm>
 #include <cstring>

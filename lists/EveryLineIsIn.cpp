@@ -1,11 +1,11 @@
-#include "hosts/ListLines.h"
+#include "lists/EveryLineIsIn.h"
 
-#include "hosts/FileChunks.h"
-#include "hosts/HeldLines.h"
-#include "hosts/LineHash.h"
-#include "hosts/LineStartSearch.h"
-#include "hosts/LineText.h"
-#include "hosts/ReplacementMarker.h"
+#include "files/FileChunks.h"
+#include "lists/HeldLines.h"
+#include "lists/LineHash.h"
+#include "text/LineStartSearch.h"
+#include "lists/LineReader.h"
+#include "lists/ReplacementMarker.h"
 #include "vcl/Streams.h"
 
 #include <algorithm>
@@ -35,7 +35,7 @@ protected:
 // shows, else in its byte-order mark's. The marker is looked for in the same
 // pass: only when it turns up in another form after the first block is the
 // file read again in that form; and again in the ANSI code page if lines were
-// read as UTF-8 in a file that is not (LineText.h).
+// read as UTF-8 in a file that is not (LineReader.h).
 void ReadListLines(vcl::TStream& file, const LineKey& key, LineSink& sink) {
   FileChunks chunks(file);
   std::size_t count = chunks.Next();

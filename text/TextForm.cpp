@@ -1,6 +1,6 @@
-#include "hosts/TextForm.h"
+#include "text/TextForm.h"
 
-#include "hosts/FileChunks.h"
+#include "files/FileChunks.h"
 #include "vcl/Streams.h"
 
 #include <algorithm>

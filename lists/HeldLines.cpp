@@ -1,6 +1,6 @@
-#include "hosts/HeldLines.h"
+#include "lists/HeldLines.h"
 
-#include "hosts/LineHash.h"
+#include "lists/LineHash.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "hosts/OwnFiles.h"
+#include "files/OwnFiles.h"
 
 #include "vcl/Exceptions.h"
 #include "vcl/FileCalls.h"

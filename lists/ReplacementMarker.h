@@ -28,7 +28,7 @@ enum class ListKind {
 // to checksum: the tag, eight lower-case hex digits and CRLF.
 std::string ChecksumLineEnd(std::uint32_t checksum);
 
-// Reads the file as the comparisons read it (ContentMatch.h), raising as they do.
+// Reads the file as the comparisons read it (CompareFiles.h), raising as they do.
 ListKind KindOfList(const std::string& fileName);
 
 // Whether KindOfList would say AsShipped, without looking further into a file

@@ -1,4 +1,4 @@
-#include "hosts/LineHash.h"
+#include "lists/LineHash.h"
 
 #include "vcl/SysUtils.h"
 

@@ -1,4 +1,4 @@
-#include "hosts/DnsCache.h"
+#include "commands/DnsCache.h"
 
 #include "vcl/ProcAddress.h"
 

@@ -1,4 +1,4 @@
-#include "hosts/CopyWholeFile.h"
+#include "files/CopyWholeFile.h"
 
 namespace hosts {
 

@@ -1,4 +1,4 @@
-#include "hosts/FileChunks.h"
+#include "files/FileChunks.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
-#include "hosts/KeepingPlan.h"
+#include "commands/KeepingPlan.h"
 
-#include "hosts/ContentMatch.h"
-#include "hosts/HostsPaths.h"
-#include "hosts/ListLines.h"
-#include "hosts/OwnFiles.h"
-#include "hosts/ReplaceWholeFile.h"
-#include "hosts/ReplacementMarker.h"
-#include "hosts/TextForm.h"
+#include "files/CompareFiles.h"
+#include "files/HostsPaths.h"
+#include "lists/EveryLineIsIn.h"
+#include "files/OwnFiles.h"
+#include "files/ReplaceWholeFile.h"
+#include "lists/ReplacementMarker.h"
+#include "text/TextForm.h"
 #include "vcl/FileCalls.h"
 
 namespace hosts {

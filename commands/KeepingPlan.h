@@ -7,11 +7,11 @@
 // A replaced file is kept unless it holds nothing to lose: a system hosts file
 // that is a list of ours as shipped, or blank; one whose bytes hosts or
 // hostsbak still holds after the command; or one every line of which is in the
-// file that replaces it (ListLines.h). One whose bytes an earlier copy of the
+// file that replaces it (EveryLineIsIn.h). One whose bytes an earlier copy of the
 // same file holds is not kept twice: that copy becomes the newest instead, so
 // a file goes only after three later different ones were kept.
 
-#include "hosts/EarlierCopies.h"
+#include "files/EarlierCopies.h"
 
 #include <array>
 #include <map>

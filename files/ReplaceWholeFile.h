@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hosts/EarlierCopies.h"
+#include "files/EarlierCopies.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "hosts/EarlierCopies.h"
+#include "files/EarlierCopies.h"
 
-#include "hosts/OwnFiles.h"
+#include "files/OwnFiles.h"
 #include "vcl/FileCalls.h"
 
 namespace hosts {

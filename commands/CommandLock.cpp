@@ -1,4 +1,4 @@
-#include "hosts/CommandLock.h"
+#include "commands/CommandLock.h"
 
 #include "vcl/Application.h"
 #include "vcl/SysUtils.h"

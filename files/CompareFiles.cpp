@@ -1,4 +1,4 @@
-#include "hosts/ContentMatch.h"
+#include "files/CompareFiles.h"
 
 #include "vcl/FileCalls.h"
 #include "vcl/Handles.h"

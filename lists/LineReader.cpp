@@ -1,6 +1,6 @@
-#include "hosts/LineText.h"
+#include "lists/LineReader.h"
 
-#include "hosts/ReplacementMarker.h"
+#include "lists/ReplacementMarker.h"
 
 #include <windows.h>
 

@@ -11,7 +11,7 @@ namespace hosts {
 // each read in the form its marker line (or else its byte-order mark) shows,
 // whatever the line ends, trailing whitespace and blank lines aside, and the
 // checksum after our marker left out. Raises EFOpenError or EReadError as the
-// comparisons do (ContentMatch.h).
+// comparisons do (CompareFiles.h).
 bool EveryLineIsIn(const std::string& fileName, const std::string& otherName);
 
 } // namespace hosts
