@@ -395,6 +395,17 @@ INSTANTIATE_TEST_SUITE_P(
                        kEditedList + "# 家里的 NAS\r\n# \xC3\xA9\r\n", kOriginal,
                        kNewerExtended + kUtf8Comment + "# \xE8\x8C\x85\r\n", kOriginal, kInstalled,
                        kNewerExtended + kUtf8Comment + "# \xE8\x8C\x85\r\n"},
+        // The same with the line that is also valid UTF-8 before the GBK one:
+        // it was read as UTF-8 until the GBK line showed otherwise, so the file
+        // is read again in the code page, on either side.
+        SystemFileCase{"ExtendedInGbkWithAnEarlierLineThatIsAlsoValidUtf8IsInstalled",
+                       kEditedList + "# \xC3\xA9\r\n# 家里的 NAS\r\n", kOriginal,
+                       kNewerExtended + "# \xE8\x8C\x85\r\n" + kUtf8Comment, kOriginal, kInstalled,
+                       kNewerExtended + "# \xE8\x8C\x85\r\n" + kUtf8Comment},
+        SystemFileCase{"ExtendedBesideTheProgramInGbkWithAnEarlierLineAlsoValidUtf8IsInstalled",
+                       kEditedList + "# \xE8\x8C\x85\r\n", kOriginal,
+                       kNewerExtended + "# \xC3\xA9\r\n# 家里的 NAS\r\n", kOriginal, kInstalled,
+                       kNewerExtended + "# \xC3\xA9\r\n# 家里的 NAS\r\n"},
         // On our first line only the checksum is ours: a note after it is the
         // user's, in any form.
         SystemFileCase{"WithANoteAfterTheChecksumChangesNothing",
