@@ -319,6 +319,12 @@ TEST_F(Links, AStagedNameLinkedToTheBackupLeavesTheBackupsAttributesAsTheyWere) 
   ASSERT_TRUE(CreateHardLinkA(kHostsStaged.c_str(), SystemHostsGuard::Backup().c_str(), nullptr));
   constexpr DWORD kProtected = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
   ASSERT_TRUE(SetFileAttributesA(SystemHostsGuard::Backup().c_str(), kProtected));
+  // Windows holds both. Wine keeps "hidden" in an extended attribute of the
+  // file, which an ordinary user may not write once the same call has made the
+  // file read-only: there the file is read-only alone, whoever sets the two
+  // in one call, this test or the program putting them back.
+  const DWORD before = GetFileAttributesA(SystemHostsGuard::Backup().c_str()) & kProtected;
+  ASSERT_NE(before & FILE_ATTRIBUTE_READONLY, 0u);
   const CurrentDirectoryScope in(folder.Path());
 
   hosts::RemoveAds(RecordMessage);
@@ -328,7 +334,7 @@ TEST_F(Links, AStagedNameLinkedToTheBackupLeavesTheBackupsAttributesAsTheyWere) 
   EXPECT_EQ(shown, std::vector<std::string>{"修改成功"});
   EXPECT_FALSE(Exists(kHostsStaged));
   EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), kOriginal);
-  EXPECT_EQ(after & kProtected, kProtected) << "hostsbak's attributes were cleared";
+  EXPECT_EQ(after & kProtected, before) << "hostsbak's attributes were cleared";
 }
 
 // Anything but a regular file under a name of ours, whatever it is, is the
