@@ -8,9 +8,9 @@
 
 #include "bench/Measure.h"
 #include "files/CompareFiles.h"
+#include "files/ReplaceWholeFile.h"
 #include "lists/Crc32.h"
 #include "lists/EveryLineIsIn.h"
-#include "files/ReplaceWholeFile.h"
 #include "lists/ReplacementMarker.h"
 #include "text/TextForm.h"
 #include "vcl/Handles.h"

@@ -2,9 +2,9 @@
 
 #include "files/CompareFiles.h"
 #include "files/HostsPaths.h"
-#include "lists/EveryLineIsIn.h"
 #include "files/OwnFiles.h"
 #include "files/ReplaceWholeFile.h"
+#include "lists/EveryLineIsIn.h"
 #include "lists/ReplacementMarker.h"
 #include "text/TextForm.h"
 #include "vcl/FileCalls.h"

@@ -1,10 +1,10 @@
 #include "commands/Commands.h"
 
 #include "commands/CommandLock.h"
-#include "files/CompareFiles.h"
 #include "commands/DnsCache.h"
-#include "files/HostsPaths.h"
 #include "commands/KeepingPlan.h"
+#include "files/CompareFiles.h"
+#include "files/HostsPaths.h"
 #include "files/ReplaceWholeFile.h"
 #include "vcl/Streams.h"
 #include "vcl/SysUtils.h"

@@ -3,9 +3,9 @@
 #include "files/FileChunks.h"
 #include "lists/HeldLines.h"
 #include "lists/LineHash.h"
-#include "text/LineStartSearch.h"
 #include "lists/LineReader.h"
 #include "lists/ReplacementMarker.h"
+#include "text/LineStartSearch.h"
 #include "vcl/Streams.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 // known beforehand is taken for it under that key alone, and a real comparison
 // never uses a key known beforehand.
 
-#include "lists/LineHash.h"
 #include "lists/EveryLineIsIn.h"
+#include "lists/LineHash.h"
 
 #include "tests/CraftedLine.h"
 #include "tests/TestFiles.h"

@@ -3,10 +3,10 @@
 #include "vcl/Application.h"
 #include "vcl/Controls.h"
 #include "vcl/Guard.h"
-#include "vcl/WindowOwner.h"
 #include "vcl/Handles.h"
 #include "vcl/SysUtils.h"
 #include "vcl/WindowDisabler.h"
+#include "vcl/WindowOwner.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 
 #include "vcl/Application.h"
 #include "vcl/Guard.h"
-#include "vcl/WindowOwner.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
+#include "vcl/WindowOwner.h"
 #include "vcl/WindowPlacement.h"
 
 #include <algorithm>
