@@ -249,7 +249,13 @@ void LineReader::Feed(const unsigned char* bytes, std::size_t count, LineHashes&
       break;
     }
     if (pending_.empty()) {
-      EndByteLine(at, static_cast<std::size_t>(lineEnd - at), high, lines);
+      const std::size_t length = WithoutTrailingBlanks(at, static_cast<std::size_t>(lineEnd - at));
+      // Most lines are ASCII and not our marker line: hashed here as they stand.
+      if (!high && length > 0 && at[0] != ReplacementMarker[0]) {
+        lines.push_back(HashLine(key_, at, length, LineDomain::Text));
+      } else {
+        EndByteLine(at, static_cast<std::size_t>(lineEnd - at), high, lines);
+      }
     } else {
       pending_.append(at, lineEnd);
       EndByteLine(pending_.data(), pending_.size(), true, lines);
