@@ -210,6 +210,43 @@ INSTANTIATE_TEST_SUITE_P(Renames, CutBetweenTheSwapAndTheKeeping, ::testing::Val
                            return "AtRename" + std::to_string(param.param);
                          });
 
+// A leftover of the hosts file holding what the click is to install goes only
+// once the hosts file holds it: kept first, as any other, it outlasts a click
+// cut short before the install.
+HANDLE WINAPI InstallCutShort(LPCSTR name, DWORD access, DWORD share,
+                              LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                              HANDLE from) {
+  if (lstrcmpiA(name, hosts::StagedName(SystemHostsGuard::Hosts()).c_str()) == 0) {
+    throw PowerCut{};
+  }
+  return CreateFileA(name, access, share, security, disposition, flags, from);
+}
+
+TEST_F(EarlierCopies, ALeftoverHoldingTheListToInstallOutlastsAClickCutShortBeforeTheInstall) {
+  const std::string made = "0.0.0.0 ads.example # the user's own list\r\n";
+  WriteBytes(folder.File("hosts"), made);
+  WriteBytes(SystemHostsGuard::Backup(), "the original\r\n");
+  WriteBytes(hosts::SetAsideName(SystemHostsGuard::Hosts()), made);
+  WriteBytes(SystemHostsGuard::Hosts(), "the user's newer file\r\n");
+  {
+    const FileCallsOverride calls(
+        FileCallsWith([](vcl::FileCalls& c) { c.createFile = InstallCutShort; }));
+    const CurrentDirectoryScope in(folder.Path());
+    EXPECT_THROW(hosts::RemoveAds(RecordMessage), PowerCut);
+  }
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), "the user's newer file\r\n");
+  const std::string setAside = hosts::SetAsideName(SystemHostsGuard::Hosts());
+  EXPECT_TRUE(Content(setAside) == made || Content(Kept(SystemHostsGuard::Hosts(), 1)) == made)
+      << "the leftover went before the list was in";
+
+  const CurrentDirectoryScope in(folder.Path());
+  hosts::RemoveAds(RecordMessage);
+
+  EXPECT_EQ(shown, std::vector<std::string>{"修改成功"});
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()), made);
+  EXPECT_EQ(ReadBytes(SystemHostsGuard::Backup()), "the user's newer file\r\n");
+}
+
 // Two files of the user's backed up in turn: each copy holds bytes of its own,
 // the one holding the same bytes moving to the front instead of a second, so
 // the original goes only after three later different files were kept.
