@@ -17,8 +17,10 @@ namespace {
 constexpr std::size_t kPiece = 7;
 constexpr std::uint64_t kPieceMask = (std::uint64_t{1} << 56) - 1;
 
-// The steps below run for every piece of every line: inlined into the loops
-// whatever the compiler would judge, which made the hashing a tenth faster.
+// The steps below run for every piece of every line: inlined whatever the
+// compiler would judge, which made the hashing a tenth faster. The pair step
+// and the close are left to it: inlined everywhere, they cost the 32-bit
+// program 5 KB.
 #define LINE_HASH_STEP [[gnu::always_inline]] inline
 
 // x modulo the prime, for any x.
@@ -78,21 +80,19 @@ LINE_HASH_STEP std::uint64_t LastPiece(const unsigned char* bytes, std::size_t c
 }
 
 // Two pieces at a time, the two products apart, so neither waits for the other.
-LINE_HASH_STEP std::uint64_t WithPair(const LineKey& key, std::uint64_t hash, std::uint64_t first,
-                                      std::uint64_t second) {
+std::uint64_t WithPair(const LineKey& key, std::uint64_t hash, std::uint64_t first,
+                       std::uint64_t second) {
   return Reduced(Folded(hash, key.squared) + Folded(first, key.power) + second);
 }
 
-LINE_HASH_STEP std::uint64_t WithPiece(const LineKey& key, std::uint64_t hash,
-                                       std::uint64_t piece) {
+std::uint64_t WithPiece(const LineKey& key, std::uint64_t hash, std::uint64_t piece) {
   return Reduced(Folded(hash, key.power) + piece);
 }
 
 // The pieces of count bytes (less than two pieces), the last padded with zero
 // bytes, and the close: the length and the domain, in one last coefficient.
-LINE_HASH_STEP std::uint64_t Closed(const LineKey& key, std::uint64_t hash,
-                                    const unsigned char* bytes, std::size_t count,
-                                    std::uint64_t length, LineDomain domain) {
+std::uint64_t Closed(const LineKey& key, std::uint64_t hash, const unsigned char* bytes,
+                     std::size_t count, std::uint64_t length, LineDomain domain) {
   const std::uint64_t close = (length << 1) | static_cast<std::uint64_t>(domain);
   if (count > kPiece) {
     hash = WithPair(key, hash, LastPiece(bytes, kPiece), LastPiece(bytes + kPiece, count - kPiece));
