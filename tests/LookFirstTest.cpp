@@ -166,6 +166,18 @@ protected:
     }
   }
 
+  // What the command's click says: its box, or the error it raised.
+  std::string Click(Command command) {
+    shown.clear();
+    const CurrentDirectoryScope in(folder.Path());
+    try {
+      (command == Command::RemoveAds ? hosts::RemoveAds : hosts::RestoreHosts)(Record);
+      return shown.empty() ? "" : shown.front();
+    } catch (const vcl::Exception& error) {
+      return error.Message();
+    }
+  }
+
   SystemHostsGuard systemHosts;
   ScratchFolder folder;
   DnsFlushOverride noFlush{NoFlush};
@@ -187,23 +199,32 @@ TEST_P(LookFirst, ARefusedClickChangesNothingAndNamesTheFile) {
   if (HasFatalFailure()) {
     return;
   }
-  std::string said;
-  {
-    const CurrentDirectoryScope in(folder.Path());
-    try {
-      (command == Command::RemoveAds ? hosts::RemoveAds : hosts::RestoreHosts)(Record);
-      said = shown.empty() ? "" : shown.front();
-    } catch (const vcl::Exception& error) {
-      said = error.Message();
-    }
-  }
+  const std::string said = Click(command);
   holder.Reset();
+  const std::string done = command == Command::RemoveAds ? "修改成功" : "还原成功";
 
   if (Refused(command, path, obstacle)) {
     EXPECT_NE(said.find("\"" + path + "\""), std::string::npos) << said;
     EXPECT_EQ(EtcFolderFiles(), before);
+    // Once the holder has let go, or the file may be removed, the next click
+    // finishes and keeps both files of the user's. A folder is the user's and
+    // stays, so it refuses the next click too.
+    if (obstacle != Obstacle::AFolder) {
+      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      EXPECT_EQ(Click(command), done);
+      EXPECT_EQ(ReadBytes(SystemHostsGuard::Hosts()),
+                command == Command::RemoveAds ? kList : kOriginal);
+      const auto after = EtcFolderFiles();
+      for (const std::string& users : {kUsersNewer, kOriginal}) {
+        bool kept = false;
+        for (const auto& [name, content] : after) {
+          kept = kept || content == users;
+        }
+        EXPECT_TRUE(kept) << "the user's file is gone: " << users;
+      }
+    }
   } else {
-    EXPECT_EQ(said, command == Command::RemoveAds ? "修改成功" : "还原成功");
+    EXPECT_EQ(said, done);
     // What stood under an earlier copy's or a set-aside name is still in the
     // folder, under some name; a staged file is ours to clear, but never what
     // a link there leads to.
