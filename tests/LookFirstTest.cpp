@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -106,6 +107,16 @@ const std::string kUsersNewer = "127.0.0.1 localhost\r\n10.0.0.9 the user's newe
 const std::string kOriginal = "127.0.0.1 localhost\r\n10.0.0.8 the original\r\n";
 const std::string kList = ListOfOurs("0.0.0.0 atm.youku.com\r\n");
 const std::string kLinkedFile = Etc("hosts.linked-by-a-tool");
+
+// Whether some file of the folder holds the content, under whatever name.
+bool Holds(const std::map<std::string, std::string>& files, const std::string& content) {
+  for (const auto& [name, held] : files) {
+    if (held == content) {
+      return true;
+    }
+  }
+  return false;
+}
 
 std::vector<std::string> shown;
 void Record(const std::string& text) {
@@ -216,11 +227,7 @@ TEST_P(LookFirst, ARefusedClickChangesNothingAndNamesTheFile) {
                 command == Command::RemoveAds ? kList : kOriginal);
       const auto after = EtcFolderFiles();
       for (const std::string& users : {kUsersNewer, kOriginal}) {
-        bool kept = false;
-        for (const auto& [name, content] : after) {
-          kept = kept || content == users;
-        }
-        EXPECT_TRUE(kept) << "the user's file is gone: " << users;
+        EXPECT_TRUE(Holds(after, users)) << "the user's file is gone: " << users;
       }
     }
   } else {
@@ -232,11 +239,7 @@ TEST_P(LookFirst, ARefusedClickChangesNothingAndNamesTheFile) {
     const auto was = before.find(path);
     const bool staged = path.size() > 4 && path.substr(path.size() - 4) == "-new";
     if (!staged && was != before.end()) {
-      bool kept = false;
-      for (const auto& [name, content] : after) {
-        kept = kept || content == was->second;
-      }
-      EXPECT_TRUE(kept) << "what stood under " << path << " is gone";
+      EXPECT_TRUE(Holds(after, was->second)) << "what stood under " << path << " is gone";
     }
     if (obstacle == Obstacle::AHardLink) {
       EXPECT_EQ(after.at(kLinkedFile), before.at(kLinkedFile));
