@@ -1,90 +1,21 @@
 #include "lists/EveryLineIsIn.h"
 
-#include "files/FileChunks.h"
 #include "lists/HeldLines.h"
 #include "lists/LineHash.h"
 #include "lists/LineReader.h"
-#include "lists/ReplacementMarker.h"
-#include "text/LineStartSearch.h"
+#include "lists/ListLines.h"
 #include "vcl/Streams.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace hosts {
 
 namespace {
-
-// What is done with the lines of a list as they are read.
-class LineSink {
-public:
-  // The lines of one block, in order.
-  virtual void Take(const LineHashes& lines) = 0;
-  // Forgets what was taken: the file is read again.
-  virtual void Restart() = 0;
-  // The file has been read.
-  virtual void Finish() {}
-
-protected:
-  ~LineSink() = default;
-};
-
-// Gives the sink each line of the list, read in the form its marker line
-// shows, else in its byte-order mark's. The marker is looked for in the same
-// pass: only when it turns up in another form after the first block is the
-// file read again in that form; and again in the ANSI code page if lines were
-// read as UTF-8 in a file that is not (LineReader.h).
-void ReadListLines(vcl::TStream& file, const LineKey& key, LineSink& sink) {
-  FileChunks chunks(file);
-  std::size_t count = chunks.Next();
-  TextForm form = FormByByteOrderMark(chunks.Data(), count);
-  LineStartSearch search(ReplacementMarker, chunks.Size());
-  LineReader reader(form, key);
-  LineHashes lines;
-  bool searching = true;
-  bool firstBlock = true;
-  while (count > 0) {
-    if (searching && search.Feed(chunks.Data(), count)) {
-      searching = false;
-      const TextForm found = *search.Found();
-      if (found.encoding != form.encoding || found.offset != form.offset) {
-        form = found;
-        reader = LineReader(form, key);
-        sink.Restart();
-        if (!firstBlock) {
-          chunks.Restart();
-          count = chunks.Next();
-        }
-      }
-    }
-    lines.clear();
-    reader.Feed(chunks.Data(), count, lines);
-    if (reader.ReadAgainInAnsi() && !searching) {
-      break;
-    }
-    sink.Take(lines);
-    firstBlock = false;
-    count = chunks.Next();
-  }
-  lines.clear();
-  reader.Finish(lines);
-  if (reader.ReadAgainInAnsi()) {
-    reader = LineReader(form, key, true);
-    sink.Restart();
-    chunks.Restart();
-    while ((count = chunks.Next()) > 0) {
-      lines.clear();
-      reader.Feed(chunks.Data(), count, lines);
-      sink.Take(lines);
-    }
-    lines.clear();
-    reader.Finish(lines);
-  }
-  sink.Take(lines);
-  sink.Finish();
-}
 
 // Gives the lines on a batch at a time, for HeldLines to look up table by
 // table.
@@ -109,6 +40,12 @@ public:
     Use(batch_.data(), batch_.size());
     batch_.clear();
   }
+  void Put(std::uint64_t hash) {
+    batch_.push_back(hash);
+    if (batch_.size() == kBatch) {
+      Finish();
+    }
+  }
 
 protected:
   Batched() { batch_.reserve(kBatch); }
@@ -127,6 +64,20 @@ public:
 
 private:
   void Use(const std::uint64_t* hashes, std::size_t count) override { held_.Add(hashes, count); }
+  void Forget() override { held_.Clear(); }
+
+  HeldLines& held_;
+};
+
+// Holds lines the other list has, read beside them.
+class HeldFound final : public Batched {
+public:
+  explicit HeldFound(HeldLines& held) : held_(held) {}
+
+private:
+  void Use(const std::uint64_t* hashes, std::size_t count) override {
+    held_.AddFound(hashes, count);
+  }
   void Forget() override { held_.Clear(); }
 
   HeldLines& held_;
@@ -160,6 +111,87 @@ private:
   bool all_ = true;
 };
 
+// Lines of the list looked up that differ from the held list's beside them
+// wait for the held list to be whole: this many at most, then the held list
+// is read to its end alone.
+constexpr std::size_t kWaiting = 8192;
+
+// Reads the held list and the other side by side while their lines agree,
+// and the rest of each alone: a line the other list holds alike in the same
+// place is in it, and need not be looked up. Nothing where a file must be read
+// again from its start (ListLines::MustStartOver).
+std::optional<bool> SideBySide(ListLines& heldList, ListLines& looked, HeldLines& held,
+                               const LineKey& key, bool heldMustAllBeFound) {
+  Held holding(held);
+  HeldFound holdingFound(held);
+  LineHashes waiting; // the looked-up list's lines, for when the held list is whole
+  LineHashes heldLines;
+  LineHashes lookedLines;
+  PlainLine heldPlain{};
+  PlainLine lookedPlain{};
+  for (;;) {
+    const ListLines::Next heldNext = heldList.NextLine(heldPlain, heldLines);
+    const bool alike = heldNext == ListLines::Next::Plain && looked.NextLineIs(heldPlain);
+    const ListLines::Next lookedNext =
+        alike ? ListLines::Next::Plain : looked.NextLine(lookedPlain, lookedLines);
+    if (alike || (heldNext == ListLines::Next::Plain && lookedNext == ListLines::Next::Plain &&
+                  heldPlain.size == lookedPlain.size &&
+                  std::memcmp(heldPlain.bytes, lookedPlain.bytes, heldPlain.size) == 0)) {
+      const std::uint64_t hash = HashLine(key, heldPlain.bytes, heldPlain.size, LineDomain::Text);
+      if (heldMustAllBeFound) {
+        holdingFound.Put(hash);
+      } else {
+        holding.Put(hash);
+      }
+      continue;
+    }
+    if (heldNext == ListLines::Next::Plain) {
+      holding.Put(HashLine(key, heldPlain.bytes, heldPlain.size, LineDomain::Text));
+    } else {
+      holding.Take(heldLines);
+    }
+    if (lookedNext == ListLines::Next::Plain) {
+      waiting.push_back(HashLine(key, lookedPlain.bytes, lookedPlain.size, LineDomain::Text));
+    } else {
+      waiting.insert(waiting.end(), lookedLines.begin(), lookedLines.end());
+    }
+    if (heldNext == ListLines::Next::End || lookedNext == ListLines::Next::End ||
+        waiting.size() >= kWaiting) {
+      break;
+    }
+  }
+  heldList.ReadRest(holding);
+  holdingFound.Finish();
+  if (heldList.MustStartOver() || looked.MustStartOver()) {
+    return std::nullopt;
+  }
+  if (heldMustAllBeFound) {
+    Marked marked(held);
+    marked.Take(waiting);
+    looked.ReadRest(marked);
+    return looked.MustStartOver() ? std::nullopt : std::optional<bool>(held.AllFound());
+  }
+  Checked checked(held);
+  checked.Take(waiting);
+  looked.ReadRest(checked);
+  return looked.MustStartOver() ? std::nullopt : std::optional<bool>(checked.All());
+}
+
+// Reads the held list whole, then the other.
+bool OneAfterTheOther(ListLines& heldList, ListLines& looked, HeldLines& held,
+                      bool heldMustAllBeFound) {
+  Held holding(held);
+  heldList.ReadRest(holding);
+  if (heldMustAllBeFound) {
+    Marked marked(held);
+    looked.ReadRest(marked);
+    return held.AllFound();
+  }
+  Checked checked(held);
+  looked.ReadRest(checked);
+  return checked.All();
+}
+
 } // namespace
 
 bool EveryLineIsIn(const std::string& fileName, const std::string& otherName) {
@@ -169,18 +201,24 @@ bool EveryLineIsIn(const std::string& fileName, const std::string& otherName) {
   // hash like another.
   const LineKey key = DrawLineKey();
   // Only the smaller list's lines are held; the other is read past them.
+  const bool holdTheFile = file.Size() <= other.Size();
+  vcl::TStream& heldFile = holdTheFile ? static_cast<vcl::TStream&>(file) : other;
+  vcl::TStream& lookedFile = holdTheFile ? static_cast<vcl::TStream&>(other) : file;
   HeldLines held;
-  Held holding(held);
-  if (file.Size() <= other.Size()) {
-    ReadListLines(file, key, holding);
-    Marked marked(held);
-    ReadListLines(other, key, marked);
-    return held.AllFound();
+  {
+    ListLines heldList(heldFile, key);
+    ListLines looked(lookedFile, key);
+    if (!heldList.OneAtATime() || !looked.OneAtATime()) {
+      return OneAfterTheOther(heldList, looked, held, holdTheFile);
+    }
+    if (const std::optional<bool> every = SideBySide(heldList, looked, held, key, holdTheFile)) {
+      return *every;
+    }
   }
-  ReadListLines(other, key, holding);
-  Checked checked(held);
-  ReadListLines(file, key, checked);
-  return checked.All();
+  held.Clear();
+  ListLines heldList(heldFile, key);
+  ListLines looked(lookedFile, key);
+  return OneAfterTheOther(heldList, looked, held, holdTheFile);
 }
 
 } // namespace hosts

@@ -87,6 +87,14 @@ template <class Step> void HeldLines::EachByTable(Step step) {
 }
 
 void HeldLines::Add(const std::uint64_t* hashes, std::size_t count) {
+  Insert(hashes, count, false);
+}
+
+void HeldLines::AddFound(const std::uint64_t* hashes, std::size_t count) {
+  Insert(hashes, count, true);
+}
+
+void HeldLines::Insert(const std::uint64_t* hashes, std::size_t count, bool found) {
   SortByTable(hashes, count);
   for (std::size_t which = 0; which < 256; ++which) {
     Table& table = tables_[which];
@@ -99,11 +107,13 @@ void HeldLines::Add(const std::uint64_t* hashes, std::size_t count) {
       Grow(table, std::max({std::size_t{16}, grown, most * 5 / 4 + 1}));
     }
   }
-  EachByTable([](Table& table, std::uint64_t& slot, std::uint64_t hash) {
+  const std::uint64_t keep = found ? ~kNotFound : ~std::uint64_t{0};
+  EachByTable([keep](Table& table, std::uint64_t& slot, std::uint64_t hash) {
     if (slot == kEmpty) {
       slot = SlotFor(hash);
       ++table.count;
     }
+    slot &= keep;
   });
 }
 

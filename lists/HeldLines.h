@@ -20,6 +20,8 @@ class HeldLines {
 public:
   // Adds the lines, growing each table once for them all.
   void Add(const std::uint64_t* hashes, std::size_t count);
+  // Adds lines the other list is already known to have, as if then Found.
+  void AddFound(const std::uint64_t* hashes, std::size_t count);
   // Notes that the other list has those of the lines that are held.
   void Found(const std::uint64_t* hashes, std::size_t count);
   // Whether all the lines are held.
@@ -38,6 +40,7 @@ private:
   // starts_[table].
   void SortByTable(const std::uint64_t* hashes, std::size_t count);
   template <class Step> void EachByTable(Step step);
+  void Insert(const std::uint64_t* hashes, std::size_t count, bool found);
   static void Grow(Table& table, std::size_t size);
 
   Table tables_[256];

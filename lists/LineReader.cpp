@@ -221,6 +221,11 @@ const char* LineEnd(const char* at, const char* end, bool& high) {
   return at;
 }
 
+// Hashed as AddByteLine would hash it, with nothing of the line to change.
+bool Plain(const char* line, std::size_t length, bool high) {
+  return !high && length > 0 && line[0] != ReplacementMarker[0];
+}
+
 } // namespace
 
 LineReader::LineReader(TextForm form, const LineKey& key, bool inAnsi)
@@ -252,7 +257,7 @@ void LineReader::Feed(const unsigned char* bytes, std::size_t count, LineHashes&
       const std::size_t length = WithoutTrailingBlanks(at, static_cast<std::size_t>(lineEnd - at));
       // Most lines are ASCII and not our marker line: hashed here as
       // AddByteLine would, without its calls: 8 % of the comparison's time.
-      if (!high && length > 0 && at[0] != ReplacementMarker[0]) {
+      if (Plain(at, length, high)) {
         lines.push_back(HashLine(key_, at, length, LineDomain::Text));
       } else {
         EndByteLine(at, static_cast<std::size_t>(lineEnd - at), high, lines);
@@ -261,9 +266,57 @@ void LineReader::Feed(const unsigned char* bytes, std::size_t count, LineHashes&
       pending_.append(at, lineEnd);
       EndByteLine(pending_.data(), pending_.size(), true, lines);
       pending_.clear();
+      // A long line's room is given back: two lists are read side by side,
+      // and the other's may be long too.
+      if (pending_.capacity() > kWidePart) {
+        std::string().swap(pending_);
+      }
     }
     at = lineEnd + 1;
   }
+}
+
+bool LineReader::Cut(const char*& at, const char* end, PlainLine& plain, LineHashes& lines) {
+  if (pending_.empty()) {
+    while (at < end && (*at == '\n' || *at == '\r')) {
+      ++at;
+    }
+  }
+  bool high = false;
+  const char* const lineEnd = LineEnd(at, end, high);
+  if (lineEnd == end || !pending_.empty()) {
+    const char* const next = lineEnd == end ? end : lineEnd + 1;
+    Feed(reinterpret_cast<const unsigned char*>(at), static_cast<std::size_t>(next - at), lines);
+    at = next;
+    return false;
+  }
+  const std::size_t length = WithoutTrailingBlanks(at, static_cast<std::size_t>(lineEnd - at));
+  if (Plain(at, length, high)) {
+    plain = {at, length, lineEnd};
+    at = lineEnd + 1;
+    return true;
+  }
+  EndByteLine(at, static_cast<std::size_t>(lineEnd - at), high, lines);
+  at = lineEnd + 1;
+  return false;
+}
+
+bool LineReader::CutAlike(const char*& at, const char* end, const PlainLine& line) {
+  if (!pending_.empty()) {
+    return false;
+  }
+  const char* start = at;
+  while (start < end && (*start == '\n' || *start == '\r')) {
+    ++start;
+  }
+  const std::size_t length = static_cast<std::size_t>(line.end - line.bytes);
+  if (static_cast<std::size_t>(end - start) <= length ||
+      (start[length] != '\n' && start[length] != '\r') ||
+      std::memcmp(start, line.bytes, length) != 0) {
+    return false;
+  }
+  at = start + length + 1;
+  return true;
 }
 
 void LineReader::Finish(LineHashes& lines) {

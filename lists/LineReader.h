@@ -22,6 +22,16 @@ namespace hosts {
 // The hashes of a block's lines, in order.
 using LineHashes = std::vector<std::uint64_t>;
 
+// A line as it stands in its block, without its trailing blanks: ASCII, and
+// not our marker line. Its hash is HashLine(key, bytes, size, LineDomain::Text)
+// in every form and whatever was read before it, so two lists that hold it
+// alike hold the same line.
+struct PlainLine {
+  const char* bytes;
+  std::size_t size;
+  const char* end; // its line end, after the blanks
+};
+
 // Single bytes are read as UTF-8 until a line shows the file is not: from that
 // line on they are read in the ANSI code page, and if lines beyond ASCII were
 // read as UTF-8 before it, the file is to be read again, in the ANSI code page
@@ -32,6 +42,15 @@ public:
 
   // Appends the lines the bytes complete.
   void Feed(const unsigned char* bytes, std::size_t count, LineHashes& lines);
+  // Single bytes only: takes the next line from at, up to end, passing line
+  // ends before it. True for a plain line whole in the block, given by its
+  // bytes and not hashed; otherwise what of it the block holds is fed as Feed
+  // takes it, and the hash of a line it completes appended (none for a blank
+  // line, two where a byte-order mark starts another).
+  bool Cut(const char*& at, const char* end, PlainLine& plain, LineHashes& lines);
+  // Whether the next line from at, up to end, is the plain line given, byte
+  // for byte to its line end; if so, at moves past it.
+  bool CutAlike(const char*& at, const char* end, const PlainLine& line);
   // Appends the last line.
   void Finish(LineHashes& lines);
   // Whether the file, as far as read, is read as UTF-8 (always so in the wide

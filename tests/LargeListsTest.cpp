@@ -59,15 +59,6 @@ private:
 
 constexpr std::size_t kBlock = static_cast<std::size_t>(vcl::TStream::MaxBufSize);
 
-// Ad lines to about the given size, as in a user's large list.
-std::string AdLines(std::size_t size, const char* tag = "ad") {
-  std::string lines;
-  for (int i = 0; lines.size() < size; ++i) {
-    lines += "0.0.0.0 " + std::string(tag) + std::to_string(i) + ".example.com\r\n";
-  }
-  return lines;
-}
-
 std::int64_t SizeOf(const std::string& path) {
   return static_cast<std::int64_t>(ReadBytes(path).size());
 }
@@ -162,6 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadOnceCase{"EveryLineOfAnEditedListInANewOne", kEdited, kExtended, kEveryLineIsIn},
         ReadOnceCase{"EveryLineOfANewListInAnEditedOne", kExtended, kEdited + kExtended,
                      kEveryLineIsIn},
+        // Read side by side, out of step from their second line to the end.
+        ReadOnceCase{
+            "EveryLineOfAnEditedListInANewOneOutOfStep", kEdited,
+            ListOfOurs("0.0.0.0 new.example.com\r\n" + AdLines(1 << 20) + "10.0.0.8 intranet\r\n"),
+            kEveryLineIsIn},
         // Read as single bytes until the marker shows its form, in the first
         // block: what was read is read again from memory.
         ReadOnceCase{"EveryLineOfAListInUtf16WithoutAByteOrderMark",

@@ -88,6 +88,14 @@ std::string PatternBytes(std::size_t length, unsigned seed) {
   return bytes;
 }
 
+std::string AdLines(std::size_t size, const char* tag) {
+  std::string lines;
+  for (int i = 0; lines.size() < size; ++i) {
+    lines += "0.0.0.0 " + std::string(tag) + std::to_string(i) + ".example.com\r\n";
+  }
+  return lines;
+}
+
 std::string ListOfOurs(const std::string& lines) {
   // Bit by bit, as the format defines it: no table shared with the program.
   std::uint32_t crc = 0xFFFFFFFFu;

@@ -38,6 +38,8 @@ inline constexpr char kMarkerLine[] =
     "# Replacement hosts file installed by Vexmora's remove-ads button.";
 // A list of ours as we ship it: the marker line with the CRC-32 of lines.
 std::string ListOfOurs(const std::string& lines);
+// Ad lines to about the given size, as in a user's large list: "0.0.0.0 ad0.example.com" on.
+std::string AdLines(std::size_t size, const char* tag = "ad");
 // The lists we shipped before the checksum, as data/hosts held them at these
 // commits (tests/fixtures).
 inline constexpr const char* kShippedWithoutChecksum[] = {"8660b62", "2fe8317", "0599b31"};
