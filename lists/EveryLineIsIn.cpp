@@ -4,6 +4,7 @@
 #include "lists/LineHash.h"
 #include "lists/LineReader.h"
 #include "lists/ListLines.h"
+#include "lists/SeenLines.h"
 #include "vcl/Streams.h"
 
 #include <algorithm>
@@ -69,20 +70,6 @@ private:
   HeldLines& held_;
 };
 
-// Holds lines the other list has, read beside them.
-class HeldFound final : public Batched {
-public:
-  explicit HeldFound(HeldLines& held) : held_(held) {}
-
-private:
-  void Use(const std::uint64_t* hashes, std::size_t count) override {
-    held_.AddFound(hashes, count);
-  }
-  void Forget() override { held_.Clear(); }
-
-  HeldLines& held_;
-};
-
 // Notes the held lines the file has.
 class Marked final : public Batched {
 public:
@@ -116,14 +103,48 @@ private:
 // is read to its end alone.
 constexpr std::size_t kWaiting = 8192;
 
+// Whether every line of the file is held, or else seen in both lists: a line
+// neither held nor seen is in no list; one held not but maybe seen leaves the
+// answer open.
+class CheckedBeside final : public Batched {
+public:
+  CheckedBeside(HeldLines& held, const SeenLines& seen) : held_(held), seen_(seen) {}
+  std::optional<bool> All() const {
+    return lacking_ ? std::optional<bool>(false) : open_ ? std::nullopt : std::optional<bool>(true);
+  }
+
+private:
+  void Use(const std::uint64_t* hashes, std::size_t count) override {
+    if (held_.HoldsAll(hashes, count)) {
+      return;
+    }
+    for (std::size_t at = 0; at < count; ++at) {
+      if (!held_.Holds(hashes[at])) {
+        const bool seen = seen_.MayHave(hashes[at]);
+        lacking_ = lacking_ || !seen;
+        open_ = open_ || seen;
+      }
+    }
+  }
+  void Forget() override { lacking_ = open_ = false; }
+
+  HeldLines& held_;
+  const SeenLines& seen_;
+  bool lacking_ = false;
+  bool open_ = false;
+};
+
 // Reads the held list and the other side by side while their lines agree,
-// and the rest of each alone: a line the other list holds alike in the same
-// place is in it, and need not be looked up. Nothing where a file must be read
-// again from its start (ListLines::MustStartOver).
+// and the rest of each alone: a line both lists hold alike in the same place
+// is in each, and is only noted as seen, not held or looked up. A line held
+// and not found, or looked up and not held, is then in neither list unless
+// it was seen. Nothing where that is left open, or a file must be read again
+// from its start (ListLines::MustStartOver): the lists are then read one after
+// the other.
 std::optional<bool> SideBySide(ListLines& heldList, ListLines& looked, HeldLines& held,
                                const LineKey& key, bool heldMustAllBeFound) {
   Held holding(held);
-  HeldFound holdingFound(held);
+  SeenLines seen;
   LineHashes waiting; // the looked-up list's lines, for when the held list is whole
   LineHashes heldLines;
   LineHashes lookedLines;
@@ -131,29 +152,27 @@ std::optional<bool> SideBySide(ListLines& heldList, ListLines& looked, HeldLines
   PlainLine lookedPlain{};
   for (;;) {
     const ListLines::Next heldNext = heldList.NextLine(heldPlain, heldLines);
-    const bool alike = heldNext == ListLines::Next::Plain && looked.NextLineIs(heldPlain);
-    const ListLines::Next lookedNext =
-        alike ? ListLines::Next::Plain : looked.NextLine(lookedPlain, lookedLines);
-    if (alike || (heldNext == ListLines::Next::Plain && lookedNext == ListLines::Next::Plain &&
-                  heldPlain.size == lookedPlain.size &&
-                  std::memcmp(heldPlain.bytes, lookedPlain.bytes, heldPlain.size) == 0)) {
+    if (heldNext == ListLines::Next::Plain) {
       const std::uint64_t hash = HashLine(key, heldPlain.bytes, heldPlain.size, LineDomain::Text);
-      if (heldMustAllBeFound) {
-        holdingFound.Put(hash);
-      } else {
-        holding.Put(hash);
+      if (looked.NextLineIs(heldPlain)) {
+        seen.Add(hash);
+        continue;
       }
+      heldLines.assign(1, hash);
+    }
+    const ListLines::Next lookedNext = looked.NextLine(lookedPlain, lookedLines);
+    if (lookedNext == ListLines::Next::Plain) {
+      lookedLines.assign(1, HashLine(key, lookedPlain.bytes, lookedPlain.size, LineDomain::Text));
+    }
+    // The same text beside, in other bytes (other line ends or blanks, another
+    // checksum) or beyond ASCII.
+    if (heldLines.size() == 1 && lookedLines.size() == 1 && heldLines[0] == lookedLines[0]) {
+      seen.Add(heldLines[0]);
       continue;
     }
-    if (heldNext == ListLines::Next::Plain) {
-      holding.Put(HashLine(key, heldPlain.bytes, heldPlain.size, LineDomain::Text));
-    } else {
-      holding.Take(heldLines);
-    }
-    if (lookedNext == ListLines::Next::Plain) {
-      waiting.push_back(HashLine(key, lookedPlain.bytes, lookedPlain.size, LineDomain::Text));
-    } else {
-      waiting.insert(waiting.end(), lookedLines.begin(), lookedLines.end());
+    holding.Take(heldLines);
+    for (const std::uint64_t hash : lookedLines) {
+      waiting.push_back(hash);
     }
     if (heldNext == ListLines::Next::End || lookedNext == ListLines::Next::End ||
         waiting.size() >= kWaiting) {
@@ -161,20 +180,29 @@ std::optional<bool> SideBySide(ListLines& heldList, ListLines& looked, HeldLines
     }
   }
   heldList.ReadRest(holding);
-  holdingFound.Finish();
-  if (heldList.MustStartOver() || looked.MustStartOver()) {
+  if (heldList.MustStartOver()) {
     return std::nullopt;
   }
   if (heldMustAllBeFound) {
     Marked marked(held);
     marked.Take(waiting);
     looked.ReadRest(marked);
-    return looked.MustStartOver() ? std::nullopt : std::optional<bool>(held.AllFound());
+    if (looked.MustStartOver()) {
+      return std::nullopt;
+    }
+    bool open = false;
+    // A line surely lacking ends the search.
+    const bool lacking = !held.EachNotFound([&](std::uint64_t hash) {
+      const bool maybeSeen = seen.MayHave(hash);
+      open = open || maybeSeen;
+      return maybeSeen;
+    });
+    return lacking ? std::optional<bool>(false) : open ? std::nullopt : std::optional<bool>(true);
   }
-  Checked checked(held);
+  CheckedBeside checked(held, seen);
   checked.Take(waiting);
   looked.ReadRest(checked);
-  return looked.MustStartOver() ? std::nullopt : std::optional<bool>(checked.All());
+  return looked.MustStartOver() ? std::nullopt : checked.All();
 }
 
 // Reads the held list whole, then the other.

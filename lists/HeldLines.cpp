@@ -20,7 +20,7 @@ std::uint64_t SlotFor(std::uint64_t hash) {
   return kHeld | (hash << 1) | kNotFound;
 }
 
-std::uint64_t HashIn(std::uint64_t slot) {
+std::uint64_t HashOf(std::uint64_t slot) {
   return (slot >> 1) & LineHashPrime;
 }
 
@@ -38,7 +38,7 @@ std::size_t Home(std::uint64_t hash, std::size_t size) {
 // Where the hash is, or would be, in a table with slots.
 std::size_t Place(const std::vector<std::uint64_t>& slots, std::uint64_t hash) {
   std::size_t place = Home(hash, slots.size());
-  while (slots[place] != kEmpty && HashIn(slots[place]) != hash) {
+  while (slots[place] != kEmpty && HashOf(slots[place]) != hash) {
     if (++place == slots.size()) {
       place = 0;
     }
@@ -47,6 +47,14 @@ std::size_t Place(const std::vector<std::uint64_t>& slots, std::uint64_t hash) {
 }
 
 } // namespace
+
+std::uint64_t HeldLines::HashIn(std::uint64_t slot) {
+  return HashOf(slot);
+}
+
+bool HeldLines::NotFound(std::uint64_t slot) {
+  return (slot & kNotFound) != 0;
+}
 
 void HeldLines::SortByTable(const std::uint64_t* hashes, std::size_t count) {
   std::size_t counts[256] = {};
@@ -87,14 +95,6 @@ template <class Step> void HeldLines::EachByTable(Step step) {
 }
 
 void HeldLines::Add(const std::uint64_t* hashes, std::size_t count) {
-  Insert(hashes, count, false);
-}
-
-void HeldLines::AddFound(const std::uint64_t* hashes, std::size_t count) {
-  Insert(hashes, count, true);
-}
-
-void HeldLines::Insert(const std::uint64_t* hashes, std::size_t count, bool found) {
   SortByTable(hashes, count);
   for (std::size_t which = 0; which < 256; ++which) {
     Table& table = tables_[which];
@@ -107,13 +107,11 @@ void HeldLines::Insert(const std::uint64_t* hashes, std::size_t count, bool foun
       Grow(table, std::max({std::size_t{16}, grown, most * 5 / 4 + 1}));
     }
   }
-  const std::uint64_t keep = found ? ~kNotFound : ~std::uint64_t{0};
-  EachByTable([keep](Table& table, std::uint64_t& slot, std::uint64_t hash) {
+  EachByTable([](Table& table, std::uint64_t& slot, std::uint64_t hash) {
     if (slot == kEmpty) {
       slot = SlotFor(hash);
       ++table.count;
     }
-    slot &= keep;
   });
 }
 
@@ -124,6 +122,11 @@ void HeldLines::Found(const std::uint64_t* hashes, std::size_t count) {
       slot &= ~kNotFound;
     }
   });
+}
+
+bool HeldLines::Holds(std::uint64_t hash) const {
+  const Table& table = tables_[TableIndex(hash)];
+  return !table.slots.empty() && table.slots[Place(table.slots, hash)] != kEmpty;
 }
 
 bool HeldLines::HoldsAll(const std::uint64_t* hashes, std::size_t count) {
@@ -137,7 +140,7 @@ void HeldLines::Grow(Table& table, std::size_t size) {
   std::vector<std::uint64_t> slots(size, kEmpty);
   for (const std::uint64_t slot : table.slots) {
     if (slot != kEmpty) {
-      const std::uint64_t hash = HashIn(slot);
+      const std::uint64_t hash = HashOf(slot);
       slots[Place(slots, hash)] = slot;
     }
   }
@@ -153,14 +156,7 @@ void HeldLines::ForgetFound() {
 }
 
 bool HeldLines::AllFound() const {
-  for (const Table& table : tables_) {
-    for (const std::uint64_t slot : table.slots) {
-      if ((slot & kNotFound) != 0) {
-        return false;
-      }
-    }
-  }
-  return true;
+  return EachNotFound([](std::uint64_t) { return false; });
 }
 
 void HeldLines::Clear() {

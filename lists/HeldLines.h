@@ -20,14 +20,15 @@ class HeldLines {
 public:
   // Adds the lines, growing each table once for them all.
   void Add(const std::uint64_t* hashes, std::size_t count);
-  // Adds lines the other list is already known to have, as if then Found.
-  void AddFound(const std::uint64_t* hashes, std::size_t count);
   // Notes that the other list has those of the lines that are held.
   void Found(const std::uint64_t* hashes, std::size_t count);
   // Whether all the lines are held.
   bool HoldsAll(const std::uint64_t* hashes, std::size_t count);
+  bool Holds(std::uint64_t hash) const;
   void ForgetFound();
   bool AllFound() const;
+  // Gives test each line not found, until it says false; true if it never did.
+  template <class Test> bool EachNotFound(Test test) const;
   void Clear();
 
 private:
@@ -40,12 +41,24 @@ private:
   // starts_[table].
   void SortByTable(const std::uint64_t* hashes, std::size_t count);
   template <class Step> void EachByTable(Step step);
-  void Insert(const std::uint64_t* hashes, std::size_t count, bool found);
+  static std::uint64_t HashIn(std::uint64_t slot);
+  static bool NotFound(std::uint64_t slot);
   static void Grow(Table& table, std::size_t size);
 
   Table tables_[256];
   std::vector<std::uint64_t> byTable_;
   std::size_t starts_[257] = {};
 };
+
+template <class Test> bool HeldLines::EachNotFound(Test test) const {
+  for (const Table& table : tables_) {
+    for (const std::uint64_t slot : table.slots) {
+      if (NotFound(slot) && !test(HashIn(slot))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
 
 } // namespace hosts

@@ -291,7 +291,8 @@ bool LineReader::Cut(const char*& at, const char* end, PlainLine& plain, LineHas
     return false;
   }
   const std::size_t length = WithoutTrailingBlanks(at, static_cast<std::size_t>(lineEnd - at));
-  if (Plain(at, length, high)) {
+  Checksum checksum{};
+  if (!high && length > 0 && !ChecksumIn(at, length, checksum)) {
     plain = {at, length, lineEnd};
     at = lineEnd + 1;
     return true;

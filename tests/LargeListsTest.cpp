@@ -135,6 +135,9 @@ const auto kKindOfList = [](const std::string& file, const std::string&) {
 const auto kEveryLineIsIn = [](const std::string& file, const std::string& other) {
   EXPECT_TRUE(hosts::EveryLineIsIn(file, other));
 };
+const auto kNotEveryLineIsIn = [](const std::string& file, const std::string& other) {
+  EXPECT_FALSE(hosts::EveryLineIsIn(file, other));
+};
 const auto kSameContent = [](const std::string& file, const std::string& other) {
   EXPECT_TRUE(hosts::SameContent(file, other));
 };
@@ -153,6 +156,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadOnceCase{"EveryLineOfAnEditedListInANewOne", kEdited, kExtended, kEveryLineIsIn},
         ReadOnceCase{"EveryLineOfANewListInAnEditedOne", kExtended, kEdited + kExtended,
                      kEveryLineIsIn},
+        // A line of the user's that the new list lacks is known for one at
+        // once, with the list held on either side.
+        ReadOnceCase{"AnEditedListWithALineANewOneLacks", kEdited,
+                     ListOfOurs(AdLines(1 << 20)) + "10.0.0.99 a-printer-with-a-long-name\r\n",
+                     kNotEveryLineIsIn},
+        ReadOnceCase{"AnEditedListWithALineAShorterNewOneLacks", kEdited,
+                     ListOfOurs(AdLines(1 << 20)), kNotEveryLineIsIn},
         // Read side by side, out of step from their second line to the end.
         ReadOnceCase{
             "EveryLineOfAnEditedListInANewOneOutOfStep", kEdited,

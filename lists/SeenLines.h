@@ -1,0 +1,40 @@
+#pragma once
+// Lines seen, each by its hash (LineHash.h), in a filter that may take a line
+// for seen that was not, never the other way round: a few bits a line instead
+// of a table's slot, for the lines two lists hold alike. Filters are added
+// four times larger as each fills; each line sets three bits in one word of
+// the newest, which is full at one bit in ten set, so that a line not seen
+// passes each filter with chance under one in three hundred. Memory follows the distinct
+// lines: 4 to 16 bytes each.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace hosts {
+
+class SeenLines {
+public:
+  void Add(std::uint64_t hash);
+  // False only for a line not added.
+  bool MayHave(std::uint64_t hash) const;
+
+private:
+  struct Filter {
+    std::vector<std::uint64_t> words;
+    unsigned shift = 0;    // 64 less the bits that pick a word
+    std::size_t set = 0;   // bits set
+    std::size_t limit = 0; // bits set at which the next is added
+  };
+  struct Place {
+    std::size_t word;
+    std::uint64_t mask;
+  };
+
+  static Place PlaceOf(std::uint64_t hash, unsigned shift);
+  void AddFilter();
+
+  std::vector<Filter> filters_;
+};
+
+} // namespace hosts
