@@ -104,7 +104,7 @@ private:
 constexpr std::size_t kWaiting = 8192;
 
 // Whether every line of the file is held, or else seen in both lists: a line
-// neither held nor seen is in no list; one held not but maybe seen leaves the
+// neither held nor seen is in no list; one not held but maybe seen leaves the
 // answer open.
 class CheckedBeside final : public Batched {
 public:
@@ -178,6 +178,9 @@ std::optional<bool> SideBySide(ListLines& heldList, ListLines& looked, HeldLines
         waiting.size() >= kWaiting) {
       break;
     }
+  }
+  if (looked.MustStartOver()) {
+    return std::nullopt;
   }
   heldList.ReadRest(holding);
   if (heldList.MustStartOver()) {
