@@ -1,5 +1,7 @@
 #include "lists/SeenLines.h"
 
+#include <algorithm>
+
 namespace hosts {
 
 namespace {
@@ -20,7 +22,8 @@ SeenLines::Place SeenLines::PlaceOf(std::uint64_t hash, unsigned shift) {
 }
 
 void SeenLines::AddFilter() {
-  const unsigned bits = filters_.empty() ? kFirstBits : 64 - filters_.back().shift + 6 + 2;
+  const unsigned bits =
+      filters_.empty() ? kFirstBits : std::min(64 - filters_.back().shift + 6 + 2, largestBits_);
   Filter filter;
   filter.words.assign(std::size_t{1} << (bits - 6), 0);
   filter.shift = 64 - (bits - 6);
@@ -28,7 +31,23 @@ void SeenLines::AddFilter() {
   filters_.push_back(std::move(filter));
 }
 
+// Noted a few lines late, their words asked of the memory meanwhile: a large
+// filter is mostly outside the caches.
 void SeenLines::Add(std::uint64_t hash) {
+  if (!filters_.empty()) {
+    const Filter& filter = filters_.back();
+    __builtin_prefetch(&filter.words[PlaceOf(hash, filter.shift).word]);
+  }
+  waiting_[waitingCount_++] = hash;
+  if (waitingCount_ == kAhead) {
+    for (const std::uint64_t each : waiting_) {
+      Note(each);
+    }
+    waitingCount_ = 0;
+  }
+}
+
+void SeenLines::Note(std::uint64_t hash) {
   if (filters_.empty() || filters_.back().set >= filters_.back().limit) {
     AddFilter();
   }
@@ -40,6 +59,11 @@ void SeenLines::Add(std::uint64_t hash) {
 }
 
 bool SeenLines::MayHave(std::uint64_t hash) const {
+  for (std::size_t at = 0; at < waitingCount_; ++at) {
+    if (waiting_[at] == hash) {
+      return true;
+    }
+  }
   for (const Filter& filter : filters_) {
     const Place place = PlaceOf(hash, filter.shift);
     if ((filter.words[place.word] & place.mask) == place.mask) {

@@ -20,8 +20,12 @@ std::uint64_t HashNumber(std::uint64_t n) {
 // 400,000 lines fill four filters and start a fifth.
 constexpr std::uint64_t kNoted = 400000;
 
-TEST(SeenLines, ANotedLineIsAlwaysSeenThroughEveryFilter) {
-  hosts::SeenLines seen;
+// The filters as they grow, and when they no longer grow: 32 KiB each from
+// the second on, some fifty of them.
+class SeenLinesUpTo : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(SeenLinesUpTo, ANotedLineIsAlwaysSeenThroughEveryFilter) {
+  hosts::SeenLines seen(GetParam());
   std::uint64_t missed = 0;
   for (std::uint64_t n = 0; n < kNoted; ++n) {
     seen.Add(HashNumber(n));
@@ -32,6 +36,8 @@ TEST(SeenLines, ANotedLineIsAlwaysSeenThroughEveryFilter) {
   }
   EXPECT_EQ(missed, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(LargestBits, SeenLinesUpTo, ::testing::Values(26u, 18u));
 
 TEST(SeenLines, ALineNeverNotedIsSeldomTakenForSeen) {
   hosts::SeenLines seen;
