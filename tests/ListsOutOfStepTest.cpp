@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -128,5 +130,135 @@ INSTANTIATE_TEST_SUITE_P(
                       ListOfOurs(kList) + kLongLine + "\r\n",
                       ListOfOurs(kList) + kLongLine + "y\r\n" + kPrinter, false}),
     [](const auto& param) { return std::string(param.param.label); });
+
+// Lists made at random from a few kinds of line, and an edit of each: the
+// answer must be what the sets of their lines say. Only ASCII, so that the
+// lines are simply the text between line ends without trailing blanks.
+class Random {
+public:
+  explicit Random(std::uint32_t seed) : state_(seed * 2654435761u + 1) {}
+  std::uint32_t Below(std::uint32_t bound) {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_ % bound;
+  }
+
+private:
+  std::uint32_t state_;
+};
+
+std::string RandomLine(Random& random, std::uint32_t kinds) {
+  const std::uint32_t kind = random.Below(20);
+  const std::string n = std::to_string(random.Below(kinds));
+  if (kind == 0) {
+    return "# section " + n;
+  }
+  if (kind == 1 && random.Below(20) == 0) {
+    return "# " + std::string(70000 + random.Below(5), 'x'); // longer than a read
+  }
+  return "0.0.0.0 ad" + n + ".example.com";
+}
+
+std::string Ending(Random& random) {
+  static const char* const kEndings[] = {"\r\n", "\r\n",    "\r\n",     "\n",
+                                         "\r",   " \t\r\n", "\r\n\r\n", "  \n \n"};
+  return kEndings[random.Below(8)];
+}
+
+std::vector<std::string> TheLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (const char c : text + "\n") {
+    if (c != '\r' && c != '\n') {
+      line += c;
+      continue;
+    }
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
+      line.pop_back();
+    }
+    if (!line.empty()) {
+      lines.push_back(line);
+    }
+    line.clear();
+  }
+  return lines;
+}
+
+bool AllIn(const std::vector<std::string>& lines, const std::vector<std::string>& in) {
+  const std::set<std::string> held(in.begin(), in.end());
+  return std::all_of(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return held.count(line) > 0; });
+}
+
+TEST(ListsAtRandom, EveryLineIsInAnswersAsTheirLinesSay) {
+  const ScratchFolder folder;
+  int every = 0;
+  constexpr int kLists = 40;
+  for (std::uint32_t seed = 1; seed <= kLists; ++seed) {
+    Random random(seed);
+    // One list in three is edited only in place, of lines often repeated:
+    // the two stay in step, and a line may be in step in one place and not
+    // in another.
+    const bool inPlace = seed % 3 == 0;
+    const std::uint32_t kinds = inPlace ? 300 : 3000;
+    std::vector<std::string> lines(100 + random.Below(seed % 8 == 0 ? 20000 : 2000));
+    for (std::string& line : lines) {
+      line = RandomLine(random, kinds);
+    }
+    std::string file;
+    for (const std::string& line : lines) {
+      file += line + Ending(random);
+    }
+    // The other: the same lines in runs, some of them dropped, changed,
+    // doubled, moved up or with lines between, each with line ends of its own.
+    std::string other;
+    for (std::size_t at = 0; at < lines.size();) {
+      const std::size_t run = std::min<std::size_t>(lines.size() - at, 1 + random.Below(400));
+      const std::uint32_t edit = random.Below(inPlace ? 16 : 12);
+      for (std::size_t k = at; k < at + run; ++k) {
+        if (edit == 0 || (edit == 1 && k == at)) {
+          other += lines[k] + "x" + Ending(random); // changed in its place
+        } else if (inPlace) {
+          other += lines[k] + Ending(random);
+        } else if (edit == 2) {
+          other += lines[k] + Ending(random) + RandomLine(random, kinds) + Ending(random);
+        } else if (edit == 3 && k == at) {
+          other = lines[k] + Ending(random) + other; // moved to the top
+        } else {
+          other += lines[k] + Ending(random);
+        }
+      }
+      if (!inPlace && edit == 4) {
+        for (std::size_t k = at; k < at + run; ++k) {
+          other += lines[k] + Ending(random);
+        }
+      }
+      if (!inPlace && edit == 5) {
+        other.resize(other.rfind(lines[at + run - 1])); // the run's last line dropped
+        other += Ending(random);
+      }
+      at += run;
+    }
+    const std::string fileText = ListOfOurs(file);
+    const std::string otherText = ListOfOurs(other);
+    // Our marker line, the same text in both but for the checksum, aside.
+    const std::vector<std::string> fileLines = TheLines(fileText.substr(fileText.find('\n')));
+    const std::vector<std::string> otherLines = TheLines(otherText.substr(otherText.find('\n')));
+    WriteBytes(folder.File("file"), fileText);
+    WriteBytes(folder.File("other"), otherText);
+
+    const bool fileInOther = AllIn(fileLines, otherLines);
+    EXPECT_EQ(hosts::EveryLineIsIn(folder.File("file"), folder.File("other")), fileInOther)
+        << "seed " << seed;
+    EXPECT_EQ(hosts::EveryLineIsIn(folder.File("other"), folder.File("file")),
+              AllIn(otherLines, fileLines))
+        << "seed " << seed;
+    every += fileInOther ? 1 : 0;
+  }
+  // Both answers are met.
+  EXPECT_GT(every, 0);
+  EXPECT_LT(every, kLists);
+}
 
 } // namespace
