@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -40,12 +39,6 @@ public:
   void Finish() override {
     Use(batch_.data(), batch_.size());
     batch_.clear();
-  }
-  void Put(std::uint64_t hash) {
-    batch_.push_back(hash);
-    if (batch_.size() == kBatch) {
-      Finish();
-    }
   }
 
 protected:
