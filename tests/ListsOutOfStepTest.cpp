@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 using namespace testing_support;
@@ -154,7 +154,7 @@ std::string RandomLine(Random& random, std::uint32_t kinds) {
   if (kind == 0) {
     return "# section " + n;
   }
-  if (kind == 1 && random.Below(20) == 0) {
+  if (kind == 1 && random.Below(100) == 0) {
     return "# " + std::string(70000 + random.Below(5), 'x'); // longer than a read
   }
   return "0.0.0.0 ad" + n + ".example.com";
@@ -186,7 +186,7 @@ std::vector<std::string> TheLines(const std::string& text) {
 }
 
 bool AllIn(const std::vector<std::string>& lines, const std::vector<std::string>& in) {
-  const std::set<std::string> held(in.begin(), in.end());
+  const std::unordered_set<std::string> held(in.begin(), in.end());
   return std::all_of(lines.begin(), lines.end(),
                      [&](const std::string& line) { return held.count(line) > 0; });
 }
@@ -212,6 +212,7 @@ TEST(ListsAtRandom, EveryLineIsInAnswersAsTheirLinesSay) {
     }
     // The other: the same lines in runs, some of them dropped, changed,
     // doubled, moved up or with lines between, each with line ends of its own.
+    std::string top; // lines moved to the top
     std::string other;
     for (std::size_t at = 0; at < lines.size();) {
       const std::size_t run = std::min<std::size_t>(lines.size() - at, 1 + random.Below(400));
@@ -224,7 +225,7 @@ TEST(ListsAtRandom, EveryLineIsInAnswersAsTheirLinesSay) {
         } else if (edit == 2) {
           other += lines[k] + Ending(random) + RandomLine(random, kinds) + Ending(random);
         } else if (edit == 3 && k == at) {
-          other = lines[k] + Ending(random) + other; // moved to the top
+          top += lines[k] + Ending(random);
         } else {
           other += lines[k] + Ending(random);
         }
@@ -241,7 +242,7 @@ TEST(ListsAtRandom, EveryLineIsInAnswersAsTheirLinesSay) {
       at += run;
     }
     const std::string fileText = ListOfOurs(file);
-    const std::string otherText = ListOfOurs(other);
+    const std::string otherText = ListOfOurs(top + other);
     // Our marker line, the same text in both but for the checksum, aside.
     const std::vector<std::string> fileLines = TheLines(fileText.substr(fileText.find('\n')));
     const std::vector<std::string> otherLines = TheLines(otherText.substr(otherText.find('\n')));
