@@ -96,15 +96,22 @@ private:
 // is read to its end alone.
 constexpr std::size_t kWaiting = 8192;
 
+// The answer where a line that lacks what it was looked for in is surely in
+// neither list, or else maybe in both (seen): nothing while that is open.
+std::optional<bool> Answer(bool lacking, bool open) {
+  if (lacking) {
+    return false;
+  }
+  return open ? std::nullopt : std::optional<bool>(true);
+}
+
 // Whether every line of the file is held, or else seen in both lists: a line
 // neither held nor seen is in no list; one not held but maybe seen leaves the
 // answer open.
 class CheckedBeside final : public Batched {
 public:
   CheckedBeside(HeldLines& held, const SeenLines& seen) : held_(held), seen_(seen) {}
-  std::optional<bool> All() const {
-    return lacking_ ? std::optional<bool>(false) : open_ ? std::nullopt : std::optional<bool>(true);
-  }
+  std::optional<bool> All() const { return Answer(lacking_, open_); }
 
 private:
   void Use(const std::uint64_t* hashes, std::size_t count) override {
@@ -193,7 +200,7 @@ std::optional<bool> SideBySide(ListLines& heldList, ListLines& looked, HeldLines
       open = open || maybeSeen;
       return maybeSeen;
     });
-    return lacking ? std::optional<bool>(false) : open ? std::nullopt : std::optional<bool>(true);
+    return Answer(lacking, open);
   }
   CheckedBeside checked(held, seen);
   checked.Take(waiting);

@@ -221,9 +221,19 @@ const char* LineEnd(const char* at, const char* end, bool& high) {
   return at;
 }
 
-// Hashed as AddByteLine would hash it, with nothing of the line to change.
+// A plain line (LineReader.h): hashed as AddByteLine would hash it, with
+// nothing of the line to change.
 bool Plain(const char* line, std::size_t length, bool high) {
-  return !high && length > 0 && line[0] != ReplacementMarker[0];
+  Checksum checksum{};
+  return !high && length > 0 && !ChecksumIn(line, length, checksum);
+}
+
+// Past the line ends at a line's start: what they end holds nothing.
+const char* PastLineEnds(const char* at, const char* end) {
+  while (at < end && (*at == '\n' || *at == '\r')) {
+    ++at;
+  }
+  return at;
 }
 
 } // namespace
@@ -255,8 +265,8 @@ void LineReader::Feed(const unsigned char* bytes, std::size_t count, LineHashes&
     }
     if (pending_.empty()) {
       const std::size_t length = WithoutTrailingBlanks(at, static_cast<std::size_t>(lineEnd - at));
-      // Most lines are ASCII and not our marker line: hashed here as
-      // AddByteLine would, without its calls: 8 % of the comparison's time.
+      // Most lines are plain: hashed here as AddByteLine would, without its
+      // calls: 8 % of the comparison's time.
       if (Plain(at, length, high)) {
         lines.push_back(HashLine(key_, at, length, LineDomain::Text));
       } else {
@@ -278,9 +288,7 @@ void LineReader::Feed(const unsigned char* bytes, std::size_t count, LineHashes&
 
 bool LineReader::Cut(const char*& at, const char* end, PlainLine& plain, LineHashes& lines) {
   if (pending_.empty()) {
-    while (at < end && (*at == '\n' || *at == '\r')) {
-      ++at;
-    }
+    at = PastLineEnds(at, end);
   }
   bool high = false;
   const char* const lineEnd = LineEnd(at, end, high);
@@ -291,8 +299,7 @@ bool LineReader::Cut(const char*& at, const char* end, PlainLine& plain, LineHas
     return false;
   }
   const std::size_t length = WithoutTrailingBlanks(at, static_cast<std::size_t>(lineEnd - at));
-  Checksum checksum{};
-  if (!high && length > 0 && !ChecksumIn(at, length, checksum)) {
+  if (Plain(at, length, high)) {
     plain = {at, length, lineEnd};
     at = lineEnd + 1;
     return true;
@@ -306,10 +313,7 @@ bool LineReader::CutAlike(const char*& at, const char* end, const PlainLine& lin
   if (!pending_.empty()) {
     return false;
   }
-  const char* start = at;
-  while (start < end && (*start == '\n' || *start == '\r')) {
-    ++start;
-  }
+  const char* const start = PastLineEnds(at, end);
   const std::size_t length = static_cast<std::size_t>(line.end - line.bytes);
   if (static_cast<std::size_t>(end - start) <= length ||
       (start[length] != '\n' && start[length] != '\r') ||

@@ -23,9 +23,9 @@ namespace hosts {
 using LineHashes = std::vector<std::uint64_t>;
 
 // A line as it stands in its block, without its trailing blanks: ASCII, and
-// not our marker line with its checksum. Its hash is HashLine(key, bytes, size, LineDomain::Text)
-// in every form and whatever was read before it, so two lists that hold it
-// alike hold the same line.
+// not our marker line with its checksum. Its hash is
+// HashLine(key, bytes, size, LineDomain::Text) in every form and whatever was
+// read before it, so two lists that hold it alike hold the same line.
 struct PlainLine {
   const char* bytes;
   std::size_t size;

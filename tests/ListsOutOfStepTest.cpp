@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -134,36 +135,26 @@ INSTANTIATE_TEST_SUITE_P(
 // Lists made at random from a few kinds of line, and an edit of each: the
 // answer must be what the sets of their lines say. Only ASCII, so that the
 // lines are simply the text between line ends without trailing blanks.
-class Random {
-public:
-  explicit Random(std::uint32_t seed) : state_(seed * 2654435761u + 1) {}
-  std::uint32_t Below(std::uint32_t bound) {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return state_ % bound;
-  }
+std::uint32_t Below(std::mt19937& random, std::uint32_t bound) {
+  return static_cast<std::uint32_t>(random() % bound);
+}
 
-private:
-  std::uint32_t state_;
-};
-
-std::string RandomLine(Random& random, std::uint32_t kinds) {
-  const std::uint32_t kind = random.Below(20);
-  const std::string n = std::to_string(random.Below(kinds));
+std::string RandomLine(std::mt19937& random, std::uint32_t kinds) {
+  const std::uint32_t kind = Below(random, 20);
+  const std::string n = std::to_string(Below(random, kinds));
   if (kind == 0) {
     return "# section " + n;
   }
-  if (kind == 1 && random.Below(100) == 0) {
-    return "# " + std::string(70000 + random.Below(5), 'x'); // longer than a read
+  if (kind == 1 && Below(random, 100) == 0) {
+    return "# " + std::string(70000 + Below(random, 5), 'x'); // longer than a read
   }
   return "0.0.0.0 ad" + n + ".example.com";
 }
 
-std::string Ending(Random& random) {
+std::string Ending(std::mt19937& random) {
   static const char* const kEndings[] = {"\r\n", "\r\n",    "\r\n",     "\n",
                                          "\r",   " \t\r\n", "\r\n\r\n", "  \n \n"};
-  return kEndings[random.Below(8)];
+  return kEndings[Below(random, 8)];
 }
 
 std::vector<std::string> TheLines(const std::string& text) {
@@ -196,13 +187,13 @@ TEST(ListsAtRandom, EveryLineIsInAnswersAsTheirLinesSay) {
   int every = 0;
   constexpr int kLists = 40;
   for (std::uint32_t seed = 1; seed <= kLists; ++seed) {
-    Random random(seed);
+    std::mt19937 random(seed);
     // One list in three is edited only in place, of lines often repeated:
     // the two stay in step, and a line may be in step in one place and not
     // in another.
     const bool inPlace = seed % 3 == 0;
     const std::uint32_t kinds = inPlace ? 300 : 3000;
-    std::vector<std::string> lines(100 + random.Below(seed % 8 == 0 ? 20000 : 2000));
+    std::vector<std::string> lines(100 + Below(random, seed % 8 == 0 ? 20000 : 2000));
     for (std::string& line : lines) {
       line = RandomLine(random, kinds);
     }
@@ -215,8 +206,8 @@ TEST(ListsAtRandom, EveryLineIsInAnswersAsTheirLinesSay) {
     std::string top; // lines moved to the top
     std::string other;
     for (std::size_t at = 0; at < lines.size();) {
-      const std::size_t run = std::min<std::size_t>(lines.size() - at, 1 + random.Below(400));
-      const std::uint32_t edit = random.Below(inPlace ? 16 : 12);
+      const std::size_t run = std::min<std::size_t>(lines.size() - at, 1 + Below(random, 400));
+      const std::uint32_t edit = Below(random, inPlace ? 16 : 12);
       for (std::size_t k = at; k < at + run; ++k) {
         if (edit == 0 || (edit == 1 && k == at)) {
           other += lines[k] + "x" + Ending(random); // changed in its place
